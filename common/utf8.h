@@ -1,0 +1,14 @@
+#pragma once
+// Byte strings from devices and file systems turned into UTF-8 text.
+
+#include <string>
+#include <string_view>
+
+namespace tovexa {
+
+// Each maximal ill-formed subsequence becomes one U+FFFD, as the Unicode
+// standard recommends.
+std::string to_valid_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace tovexa

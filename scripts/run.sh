@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Tovexa and starts it against the simulated
+# board, whose memory is kept in build/simulated-board.state between runs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVEXA_BUILD_TESTS=OFF >/dev/null
+cmake --build build/release
+export TOVEXA_SIMULATOR="${TOVEXA_SIMULATOR-$PWD/build/simulated-board.state}"
+exec build/release/app/tovexa "$@"

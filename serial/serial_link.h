@@ -1,0 +1,64 @@
+#pragma once
+// An open, exclusively held, raw 8N1 port with its time-out, and the two
+// modem-line sequences that restart the board's microcontroller.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "common/result.h"
+#include "serial/clock.h"
+#include "serial/port_device.h"
+
+namespace tovexa::serial {
+
+using namespace std::chrono_literals;
+
+inline constexpr std::uint32_t BOARD_BAUD = 1'500'000;
+inline constexpr std::uint32_t ISP_BAUD = 115'200;
+inline constexpr Duration DEFAULT_TIMEOUT = 1500ms;
+inline constexpr Duration DRAIN_TIMEOUT = 50ms;
+inline constexpr Duration LONG_TIMEOUT = 30s;
+inline constexpr std::size_t DRAIN_CHUNK = 256;
+
+class SerialLink {
+public:
+    SerialLink(std::string port_name, std::uint32_t baud, std::unique_ptr<PortDevice> device,
+               Clock& clock);
+
+    const std::string& port_name() const { return port_name_; }
+    std::uint32_t baud() const { return baud_; }
+    Duration timeout() const { return timeout_; }
+    Clock& clock() const { return *clock_; }
+
+    Status write_all(std::span<const std::uint8_t> bytes);
+    Status write_all(std::string_view text);
+    // No byte (std::nullopt) on a time-out or end of data; an error only for
+    // a real failure of the port.
+    Result<std::optional<std::uint8_t>> read_byte();
+    Result<std::size_t> read_some(std::span<std::uint8_t> buffer);
+    void set_timeout(Duration timeout) { timeout_ = timeout; }
+    Status set_rts(bool asserted);
+    Status set_dtr(bool asserted);
+
+private:
+    std::string port_name_;
+    std::uint32_t baud_;
+    std::unique_ptr<PortDevice> device_;
+    Clock* clock_;
+    Duration timeout_ = DEFAULT_TIMEOUT;
+};
+
+// "ouverture {port} échouée: {err}" on failure.
+Result<SerialLink> open_link(const Connector& connector, const std::string& port_name,
+                             std::uint32_t baud);
+
+Status reset_to_application(SerialLink& link);
+Status reset_to_bootloader(SerialLink& link);
+// Throws away whatever the port has received; never fails.
+void drain_input(SerialLink& link);
+
+}  // namespace tovexa::serial
