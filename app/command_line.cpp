@@ -1,0 +1,50 @@
+#include "app/command_line.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "app/ports/ports_report.h"
+#include "app/ports/report_file.h"
+
+namespace tovexa::app {
+namespace {
+
+enum class Mode { PortsReport, Window };
+
+Mode choose_mode(std::span<const char* const> arguments) {
+    if (wants_ports_report(arguments))
+        return Mode::PortsReport;
+    return Mode::Window;
+}
+
+int run_window() {
+    // The window comes later; until then say so rather than exit unseen.
+    constexpr std::string_view message = "La fenêtre de Tovexa n'est pas encore disponible.\n";
+    (void)write_all(STDERR_FILENO, message);
+    return EXIT_SUCCESS;
+}
+
+}  // namespace
+
+bool wants_ports_report(std::span<const char* const> arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+        return argument != nullptr && std::strcmp(argument, LIST_PORTS_ARGUMENT) == 0;
+    });
+}
+
+int run_command_line(int argc, char** argv) {
+    const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
+    switch (choose_mode(arguments)) {
+        case Mode::PortsReport:
+            return run_ports_report();
+        case Mode::Window:
+            break;
+    }
+    return run_window();
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,17 @@
+#pragma once
+// The program's entry: chooses between the ports report and the window.
+
+#include <span>
+
+namespace tovexa::app {
+
+inline constexpr const char* LIST_PORTS_ARGUMENT = "--list-ports";
+
+// True when one argument, the program path included, is exactly the bytes of
+// "--list-ports"; other arguments do not matter.
+bool wants_ports_report(std::span<const char* const> arguments);
+
+// Gives the process's exit status.
+int run_command_line(int argc, char** argv);
+
+}  // namespace tovexa::app

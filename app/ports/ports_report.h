@@ -1,0 +1,21 @@
+#pragma once
+// The `--list-ports` report: one line per enumerated port, written to a file
+// in the user's temporary directory and to standard output.
+
+#include <string>
+#include <vector>
+
+#include "app/port_entry.h"
+
+namespace tovexa::app {
+
+// One line, line feed included.
+std::string report_line(const PortEntry& port);
+std::string build_ports_report(const std::vector<PortEntry>& ports);
+
+// Enumerates, writes the file, prints. Nothing here fails the run: an
+// enumeration failure gives an empty report and a file failure is silent.
+// Gives the exit status, always 0.
+int run_ports_report();
+
+}  // namespace tovexa::app

@@ -1,0 +1,36 @@
+#pragma once
+// Where the ports report goes and how it is written.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace tovexa::app {
+
+inline constexpr std::string_view REPORT_FILE_NAME = "tovex-ports.txt";
+
+// TMPDIR when set, unchanged even when empty; else the system's per-user
+// temporary directory; else "/tmp".
+std::string temp_directory(std::optional<std::string_view> tmpdir,
+                           std::optional<std::string_view> system_temp);
+
+// The per-user temporary directory the system reports (macOS only).
+std::optional<std::string> system_temp_directory();
+
+// `name` as a path component of `directory`: no doubled slash, and the bare
+// name when the directory is empty.
+std::string join_path(std::string_view directory, std::string_view name);
+
+// The report file's path for a given TMPDIR value (nullopt: unset).
+std::string report_file_path(std::optional<std::string_view> tmpdir);
+
+// Writes every byte, retrying interrupted writes and continuing short ones.
+// False when a write fails or takes nothing.
+bool write_all(int fd, std::string_view bytes);
+
+// Creates or truncates the file (mode 0666 less the umask) and writes `text`.
+Status write_report_file(const std::string& path, std::string_view text);
+
+}  // namespace tovexa::app

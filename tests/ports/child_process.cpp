@@ -1,0 +1,104 @@
+#include "child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace tovexa::testing {
+namespace {
+
+std::vector<std::string> child_environment(
+    const std::map<std::string, std::optional<std::string>>& changes) {
+    std::vector<std::string> result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (!changes.contains(text.substr(0, text.find('='))))
+            result.push_back(text);
+    }
+    for (const auto& [name, value] : changes) {
+        if (value)
+            result.push_back(name + "=" + *value);
+    }
+    return result;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    for (auto& text : texts)
+        result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+ChildResult run_child(const ChildRun& run, const std::string& scratch) {
+    const std::string out_path = scratch + "/child.out";
+    const std::string err_path = scratch + "/child.err";
+    std::vector<std::string> argv_texts = run.argv;
+    std::vector<std::string> env_texts = child_environment(run.env);
+    const auto argv = pointers(argv_texts);
+    const auto envp = pointers(env_texts);
+
+    int out_fd = -1;
+    int broken_pipe[2] = {-1, -1};
+    if (run.stdout_to_closed_pipe) {
+        if (::pipe(broken_pipe) != 0)
+            return {};
+        ::close(broken_pipe[0]);
+        out_fd = broken_pipe[1];
+    } else {
+        out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on.
+        if (!run.working_directory.empty() && ::chdir(run.working_directory.c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (run.umask)
+            ::umask(*run.umask);
+        // A signal ignored here would stay ignored in the program.
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        ::sigaction(SIGPIPE, &default_action, nullptr);
+        ::dup2(out_fd, STDOUT_FILENO);
+        ::dup2(err_fd, STDERR_FILENO);
+        ::execve(run.program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out_fd);
+    ::close(err_fd);
+
+    ChildResult result;
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid)
+        return result;
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    result.out = run.stdout_to_closed_pipe ? "" : read_file(out_path).value_or("");
+    result.err = read_file(err_path).value_or("");
+    return result;
+}
+
+}  // namespace tovexa::testing

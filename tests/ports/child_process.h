@@ -1,0 +1,36 @@
+#pragma once
+// Runs a program as a child process with a chosen environment, working
+// directory and umask, and collects what it printed.
+
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tovexa::testing {
+
+struct ChildRun {
+    std::string program;
+    std::vector<std::string> argv;  // argv[0] included
+    // Variables to set (a value) or remove (nullopt); the rest is inherited.
+    std::map<std::string, std::optional<std::string>> env;
+    std::string working_directory;  // empty: inherited
+    std::optional<mode_t> umask;
+    bool stdout_to_closed_pipe = false;  // the reader is gone before the child writes
+};
+
+struct ChildResult {
+    int exit_status = -1;  // -1 when the child did not exit normally
+    int signal = 0;
+    std::string out;
+    std::string err;
+};
+
+// `scratch` is a directory where the child's output is collected.
+ChildResult run_child(const ChildRun& run, const std::string& scratch);
+
+std::optional<std::string> read_file(const std::string& path);
+
+}  // namespace tovexa::testing

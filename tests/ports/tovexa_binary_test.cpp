@@ -1,0 +1,167 @@
+// The built program run as a user runs it: arguments, TMPDIR, the report file
+// and standard output.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "child_process.h"
+
+namespace tovexa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The simulated TOVEX's line, known whatever ports the machine has.
+const std::string SIMULATED_LINE =
+    "/dev/cu.wchusbserial-tovexa-simulated | USB VID=1A86 PID=7523 "
+    "product=Some(\"TOVEX Programmer (simulé)\") manufacturer=Some(\"wch.cn\") "
+    "serial=Some(\"TOVEX-SIM-0001\")\n";
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = fs::temp_directory_path() / "tovexa-binary-XXXXXX";
+        path_ = ::mkdtemp(pattern.data()) ? pattern : "";
+        fs::create_directory(path_ + "/tmp");
+        fs::create_directory(path_ + "/cwd");
+    }
+    ~ScratchDirectory() { fs::remove_all(path_); }
+    const std::string& path() const { return path_; }
+    std::string tmp() const { return path_ + "/tmp"; }
+    std::string cwd() const { return path_ + "/cwd"; }
+
+private:
+    std::string path_;
+};
+
+class TovexaBinaryTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(scratch_.path().empty()); }
+
+    ChildRun report_run() const {
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY, "--list-ports"};
+        run.env = {{"TMPDIR", scratch_.tmp()}, {"TOVEXA_SIMULATOR", ""}};
+        run.working_directory = scratch_.cwd();
+        return run;
+    }
+    ChildResult run(const ChildRun& child) const { return run_child(child, scratch_.path()); }
+    std::string report_file() const { return scratch_.tmp() + "/tovex-ports.txt"; }
+
+    ScratchDirectory scratch_;
+};
+
+void expect_report_printed(const ChildResult& result) {
+    EXPECT_EQ(result.exit_status, 0) << "signal " << result.signal;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.ends_with(SIMULATED_LINE)) << result.out;
+}
+
+struct ArgumentCase {
+    const char* why;
+    std::vector<std::string> argv;
+    bool report;
+};
+
+// Names the case by its reason in test listings.
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class ArgumentTest : public TovexaBinaryTest, public ::testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(ArgumentTest, OnlyTheExactWordSelectsTheReport) {
+    ChildRun child = report_run();
+    child.argv = GetParam().argv;
+    const ChildResult result = run(child);
+    EXPECT_EQ(result.exit_status, 0) << GetParam().why;
+    if (GetParam().report) {
+        EXPECT_TRUE(result.out.ends_with(SIMULATED_LINE)) << GetParam().why;
+        EXPECT_EQ(read_file(report_file()), result.out) << GetParam().why;
+    } else {
+        EXPECT_EQ(result.out, "") << GetParam().why;
+        EXPECT_FALSE(fs::exists(report_file())) << GetParam().why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, ArgumentTest,
+    ::testing::Values(
+        ArgumentCase{"the word alone", {TOVEXA_BINARY, "--list-ports"}, true},
+        ArgumentCase{"after other arguments", {TOVEXA_BINARY, "-v", "x", "--list-ports"}, true},
+        ArgumentCase{"as the program path itself", {"--list-ports"}, true},
+        ArgumentCase{"no argument", {TOVEXA_BINARY}, false},
+        ArgumentCase{"capitals", {TOVEXA_BINARY, "--LIST-PORTS"}, false},
+        ArgumentCase{"with a value", {TOVEXA_BINARY, "--list-ports=1"}, false},
+        ArgumentCase{"single hyphen", {TOVEXA_BINARY, "-list-ports"}, false},
+        ArgumentCase{"abbreviated", {TOVEXA_BINARY, "--list-port"}, false},
+        ArgumentCase{"longer word", {TOVEXA_BINARY, "--list-portss"}, false},
+        ArgumentCase{"trailing space", {TOVEXA_BINARY, "--list-ports "}, false}));
+
+TEST_F(TovexaBinaryTest, StandardOutputIsTheFileByteForByte) {
+    const ChildResult result = run(report_run());
+    expect_report_printed(result);
+    EXPECT_EQ(read_file(report_file()), result.out);
+}
+
+TEST_F(TovexaBinaryTest, WithoutTheSimulatorNoSimulatedPort) {
+    ChildRun child = report_run();
+    child.env["TOVEXA_SIMULATOR"] = std::nullopt;
+    const ChildResult result = run(child);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.find("tovexa-simulated"), std::string::npos) << result.out;
+    EXPECT_EQ(read_file(report_file()), result.out);
+}
+
+TEST_F(TovexaBinaryTest, OlderLongerReportIsTruncated) {
+    { std::ofstream(report_file()) << std::string(20000, 'x') << "\n"; }
+    const ChildResult result = run(report_run());
+    expect_report_printed(result);
+    EXPECT_EQ(read_file(report_file()), result.out);
+}
+
+TEST_F(TovexaBinaryTest, MissingTmpdirLeavesNoFileButPrintsTheReport) {
+    ChildRun child = report_run();
+    const std::string missing = scratch_.path() + "/missing";
+    child.env["TMPDIR"] = missing;
+    const ChildResult result = run(child);
+    expect_report_printed(result);
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(TovexaBinaryTest, EmptyTmpdirWritesInTheWorkingDirectory) {
+    ChildRun child = report_run();
+    child.env["TMPDIR"] = "";
+    const ChildResult result = run(child);
+    expect_report_printed(result);
+    EXPECT_EQ(read_file(scratch_.cwd() + "/tovex-ports.txt"), result.out);
+}
+
+TEST_F(TovexaBinaryTest, NewFileModeIsReadWriteForAllLessTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{027}}) {
+        fs::remove(report_file());
+        ChildRun child = report_run();
+        child.umask = mask;
+        expect_report_printed(run(child));
+        struct stat info {};
+        ASSERT_EQ(::stat(report_file().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
+    }
+}
+
+TEST_F(TovexaBinaryTest, ReaderGoneBeforeThePrintStillExitsZero) {
+    ChildRun child = report_run();
+    child.stdout_to_closed_pipe = true;
+    const ChildResult result = run(child);
+    EXPECT_EQ(result.exit_status, 0) << "signal " << result.signal;
+    EXPECT_TRUE(read_file(report_file()).value_or("").ends_with(SIMULATED_LINE));
+}
+
+}  // namespace
+}  // namespace tovexa::testing
