@@ -1,0 +1,68 @@
+#include "ui/main_window.h"
+
+namespace tovexa::ui {
+namespace {
+
+// Bindings re-evaluate on every notification, so only real changes notify.
+template <typename T>
+void assign(MainWindow* window, T& field, const T& value, void (MainWindow::*changed)()) {
+    if (field == value)
+        return;
+    field = value;
+    (window->*changed)();
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QObject* parent) : QObject(parent) {}
+
+void MainWindow::set_busy(bool value) {
+    assign(this, busy_, value, &MainWindow::busy_changed);
+}
+void MainWindow::set_device_connected(bool value) {
+    assign(this, device_connected_, value, &MainWindow::device_connected_changed);
+}
+void MainWindow::set_device_status(const QString& value) {
+    assign(this, device_status_, value, &MainWindow::device_status_changed);
+}
+void MainWindow::set_driver_missing(bool value) {
+    assign(this, driver_missing_, value, &MainWindow::driver_missing_changed);
+}
+void MainWindow::set_driver_url(const QString& value) {
+    assign(this, driver_url_, value, &MainWindow::driver_url_changed);
+}
+void MainWindow::set_info_ready(bool value) {
+    assign(this, info_ready_, value, &MainWindow::info_ready_changed);
+}
+void MainWindow::set_formatting(bool value) {
+    assign(this, formatting_, value, &MainWindow::formatting_changed);
+}
+void MainWindow::set_memory_fraction(float value) {
+    assign(this, memory_fraction_, value, &MainWindow::memory_fraction_changed);
+}
+void MainWindow::set_memory_text(const QString& value) {
+    assign(this, memory_text_, value, &MainWindow::memory_text_changed);
+}
+void MainWindow::set_port_name(const QString& value) {
+    assign(this, port_name_, value, &MainWindow::port_name_changed);
+}
+void MainWindow::set_progress(float value) {
+    assign(this, progress_, value, &MainWindow::progress_changed);
+}
+void MainWindow::set_sound_count(int value) {
+    assign(this, sound_count_, value, &MainWindow::sound_count_changed);
+}
+void MainWindow::set_sounds(const QStringList& value) {
+    assign(this, sounds_, value, &MainWindow::sounds_changed);
+}
+void MainWindow::set_status_kind(int value) {
+    assign(this, status_kind_, value, &MainWindow::status_kind_changed);
+}
+void MainWindow::set_status_text(const QString& value) {
+    assign(this, status_text_, value, &MainWindow::status_text_changed);
+}
+void MainWindow::set_audio_path(const QString& value) {
+    assign(this, audio_path_, value, &MainWindow::audio_path_changed);
+}
+
+}  // namespace tovexa::ui

@@ -1,0 +1,127 @@
+#pragma once
+// The window's contract with the controller: the whole application state as
+// properties, and the user's requests as argument-less signals. The QML
+// window binds to it; the controller writes it and listens to it.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace tovexa::ui {
+
+inline constexpr const char* INITIAL_DEVICE_STATUS =
+    "Aucun appareil détecté. Branchez le bruiteur, puis cliquez sur Détecter.";
+inline constexpr const char* INITIAL_MEMORY_TEXT = "Mémoire : —";
+inline constexpr const char* INITIAL_STATUS_TEXT = "Prêt.";
+
+enum StatusKind : int {
+    STATUS_NEUTRAL = 0,
+    STATUS_WORKING = 1,
+    STATUS_SUCCESS = 2,
+    STATUS_ERROR = 3
+};
+
+class MainWindow : public QObject {
+    Q_OBJECT
+    // clang-format off
+    Q_PROPERTY(bool busy READ busy WRITE set_busy NOTIFY busy_changed)
+    Q_PROPERTY(bool device_connected READ device_connected WRITE set_device_connected NOTIFY device_connected_changed)
+    Q_PROPERTY(QString device_status READ device_status WRITE set_device_status NOTIFY device_status_changed)
+    Q_PROPERTY(bool driver_missing READ driver_missing WRITE set_driver_missing NOTIFY driver_missing_changed)
+    Q_PROPERTY(QString driver_url READ driver_url WRITE set_driver_url NOTIFY driver_url_changed)
+    Q_PROPERTY(bool info_ready READ info_ready WRITE set_info_ready NOTIFY info_ready_changed)
+    Q_PROPERTY(bool formatting READ formatting WRITE set_formatting NOTIFY formatting_changed)
+    Q_PROPERTY(float memory_fraction READ memory_fraction WRITE set_memory_fraction NOTIFY memory_fraction_changed)
+    Q_PROPERTY(QString memory_text READ memory_text WRITE set_memory_text NOTIFY memory_text_changed)
+    Q_PROPERTY(QString port_name READ port_name WRITE set_port_name NOTIFY port_name_changed)
+    Q_PROPERTY(float progress READ progress WRITE set_progress NOTIFY progress_changed)
+    Q_PROPERTY(int sound_count READ sound_count WRITE set_sound_count NOTIFY sound_count_changed)
+    Q_PROPERTY(QStringList sounds READ sounds WRITE set_sounds NOTIFY sounds_changed)
+    Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
+    Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
+    Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    // clang-format on
+
+public:
+    explicit MainWindow(QObject* parent = nullptr);
+
+    bool busy() const { return busy_; }
+    bool device_connected() const { return device_connected_; }
+    QString device_status() const { return device_status_; }
+    bool driver_missing() const { return driver_missing_; }
+    QString driver_url() const { return driver_url_; }
+    bool info_ready() const { return info_ready_; }
+    bool formatting() const { return formatting_; }
+    float memory_fraction() const { return memory_fraction_; }
+    QString memory_text() const { return memory_text_; }
+    QString port_name() const { return port_name_; }
+    float progress() const { return progress_; }
+    int sound_count() const { return sound_count_; }
+    QStringList sounds() const { return sounds_; }
+    int status_kind() const { return status_kind_; }
+    QString status_text() const { return status_text_; }
+    QString audio_path() const { return audio_path_; }
+
+    void set_busy(bool value);
+    void set_device_connected(bool value);
+    void set_device_status(const QString& value);
+    void set_driver_missing(bool value);
+    void set_driver_url(const QString& value);
+    void set_info_ready(bool value);
+    void set_formatting(bool value);
+    void set_memory_fraction(float value);
+    void set_memory_text(const QString& value);
+    void set_port_name(const QString& value);
+    void set_progress(float value);
+    void set_sound_count(int value);
+    void set_sounds(const QStringList& value);
+    void set_status_kind(int value);
+    void set_status_text(const QString& value);
+    void set_audio_path(const QString& value);
+
+signals:
+    // The user's requests; QML emits them, the controller handles them.
+    void detect();
+    void browse_audio();
+    void write_sound();
+    void format_memory();
+    void flash_firmware();
+    void download_driver();
+
+    void busy_changed();
+    void device_connected_changed();
+    void device_status_changed();
+    void driver_missing_changed();
+    void driver_url_changed();
+    void info_ready_changed();
+    void formatting_changed();
+    void memory_fraction_changed();
+    void memory_text_changed();
+    void port_name_changed();
+    void progress_changed();
+    void sound_count_changed();
+    void sounds_changed();
+    void status_kind_changed();
+    void status_text_changed();
+    void audio_path_changed();
+
+private:
+    bool busy_ = false;
+    bool device_connected_ = false;
+    QString device_status_ = QString::fromUtf8(INITIAL_DEVICE_STATUS);
+    bool driver_missing_ = false;
+    QString driver_url_;
+    bool info_ready_ = false;
+    bool formatting_ = false;
+    float memory_fraction_ = 0.0f;
+    QString memory_text_ = QString::fromUtf8(INITIAL_MEMORY_TEXT);
+    QString port_name_;
+    float progress_ = 0.0f;
+    int sound_count_ = 0;
+    QStringList sounds_;
+    int status_kind_ = STATUS_NEUTRAL;
+    QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
+    QString audio_path_;
+};
+
+}  // namespace tovexa::ui

@@ -1,0 +1,464 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The one window. It holds display rules only: every decision is taken by the
+// controller through `contract`.
+ApplicationWindow {
+    id: root
+
+    required property QtObject contract
+
+    // UI-only state, never touched by the controller.
+    property bool format_confirm_open: false
+    property alias current_tab: tab_bar.currentIndex
+
+    title: "Tovexa — Ridodore do Rivud 24O"
+    width: 600
+    height: Math.max(540, minimumHeight)
+    minimumWidth: 520
+    // The layout's own minimum wins over 480 when the fonts need more room.
+    minimumHeight: Math.max(480, page.implicitHeight)
+    visible: false
+
+    // Fusion keeps its own light palette whatever the platform says; a dark
+    // platform palette is taken over as it is.
+    SystemPalette { id: platform; colorGroup: SystemPalette.Active }
+    SystemPalette { id: platform_disabled; colorGroup: SystemPalette.Disabled }
+    readonly property bool dark_appearance: platform.window.hslLightness < 0.5
+    palette.window: dark_appearance ? platform.window : undefined
+    palette.windowText: dark_appearance ? platform.windowText : undefined
+    palette.base: dark_appearance ? platform.base : undefined
+    palette.alternateBase: dark_appearance ? platform.alternateBase : undefined
+    palette.text: dark_appearance ? platform.text : undefined
+    palette.button: dark_appearance ? platform.button : undefined
+    palette.buttonText: dark_appearance ? platform.buttonText : undefined
+    palette.highlight: dark_appearance ? platform.highlight : undefined
+    palette.highlightedText: dark_appearance ? platform.highlightedText : undefined
+    palette.light: dark_appearance ? platform.light : undefined
+    palette.midlight: dark_appearance ? platform.midlight : undefined
+    palette.mid: dark_appearance ? platform.mid : undefined
+    palette.dark: dark_appearance ? platform.dark : undefined
+    palette.shadow: dark_appearance ? platform.shadow : undefined
+    palette.placeholderText: dark_appearance ? platform.placeholderText : undefined
+    palette.disabled.windowText: dark_appearance ? platform_disabled.windowText : undefined
+    palette.disabled.text: dark_appearance ? platform_disabled.text : undefined
+    palette.disabled.buttonText: dark_appearance ? platform_disabled.buttonText : undefined
+    palette.disabled.button: dark_appearance ? platform_disabled.button : undefined
+    palette.disabled.base: dark_appearance ? platform_disabled.base : undefined
+
+    function progress_text(p) {
+        const scaled = p * 100
+        return (Math.sign(scaled) * Math.round(Math.abs(scaled))) + " %"
+    }
+
+    readonly property color device_line_colour: {
+        if (contract.driver_missing) return "#F7B955"
+        if (!contract.device_connected) return "#AEB8C2"
+        if (contract.info_ready) return "#69DB7C"
+        return "#F7B955"
+    }
+
+    ColumnLayout {
+        id: page
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            objectName: "header"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 64
+            Layout.minimumHeight: 64
+            color: "#1F2933"
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 2
+
+                Label {
+                    text: "Ridodore do Rivud 24O — gestion des sons & firmware"
+                    font.pixelSize: 17
+                    font.weight: 700
+                    color: "#FFFFFF"
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Label {
+                    text: "Ravelle · Tovexa"
+                    font.pixelSize: 12
+                    color: "#9AA5B1"
+                    Layout.fillWidth: true
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.margins: 14
+            spacing: 12
+
+            GroupBox {
+                title: "Appareil"
+                Layout.fillWidth: true
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    spacing: 8
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.margins: 8
+                        spacing: 8
+
+                        Label {
+                            objectName: "device_line"
+                            text: contract.device_status
+                            wrapMode: Text.WordWrap
+                            verticalAlignment: Text.AlignVCenter
+                            color: root.device_line_colour
+                            Layout.fillWidth: true
+                        }
+                        Button {
+                            objectName: "detect_button"
+                            text: "Détecter"
+                            enabled: !contract.busy
+                            onClicked: contract.detect()
+                        }
+                    }
+
+                    Button {
+                        objectName: "driver_button"
+                        text: "Télécharger le pilote TOVEX"
+                        visible: contract.driver_missing
+                        onClicked: contract.download_driver()
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                TabBar {
+                    id: tab_bar
+                    objectName: "tab_bar"
+                    Layout.fillWidth: true
+
+                    TabButton { objectName: "sounds_tab"; text: "Sons" }
+                    TabButton { objectName: "firmware_tab"; text: "Firmware" }
+                }
+
+                Frame {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    padding: 0
+
+                    StackLayout {
+                        anchors.fill: parent
+                        currentIndex: tab_bar.currentIndex
+
+                        ColumnLayout {
+                            objectName: "sounds_page"
+                            spacing: 10
+
+                            Label {
+                                objectName: "memory_line"
+                                text: contract.memory_text
+                                font.pixelSize: 13
+                                Layout.topMargin: 12
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                                Layout.fillWidth: true
+                            }
+                            ProgressBar {
+                                objectName: "memory_gauge"
+                                value: contract.memory_fraction
+                                Layout.preferredHeight: 6
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                text: "Sons stockés :"
+                                font.pixelSize: 12
+                                color: "#9AA5B1"
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                            }
+                            ListView {
+                                objectName: "sounds_list"
+                                model: contract.sounds
+                                clip: true
+                                implicitHeight: 120
+                                Layout.minimumHeight: 120
+                                Layout.fillHeight: true
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                                ScrollBar.vertical: ScrollBar {}
+                                delegate: ItemDelegate {
+                                    required property string modelData
+                                    text: modelData
+                                    width: ListView.view.width
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                spacing: 8
+
+                                TextField {
+                                    objectName: "audio_field"
+                                    text: contract.audio_path
+                                    placeholderText: "fichier audio (WAV, MP3, M4A, AIFF, FLAC…)"
+                                    enabled: !contract.busy && contract.device_connected
+                                    Layout.fillWidth: true
+                                    onTextChanged: if (text !== contract.audio_path) contract.audio_path = text
+                                }
+                                Button {
+                                    objectName: "browse_button"
+                                    text: "Ouvrir…"
+                                    enabled: !contract.busy && contract.device_connected
+                                    onClicked: contract.browse_audio()
+                                }
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                spacing: 8
+
+                                Button {
+                                    objectName: "write_button"
+                                    text: "Écrire le son"
+                                    highlighted: true
+                                    enabled: !contract.busy && contract.device_connected
+                                             && contract.audio_path.length > 0 && contract.sound_count < 3
+                                    onClicked: contract.write_sound()
+                                }
+                                Button {
+                                    objectName: "format_button"
+                                    text: "Formater la mémoire"
+                                    enabled: !contract.busy && contract.device_connected && contract.info_ready
+                                    onClicked: root.format_confirm_open = true
+                                }
+                                Item { Layout.fillWidth: true }
+                            }
+                            Label {
+                                objectName: "limit_notice"
+                                text: "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."
+                                visible: contract.sound_count > 2
+                                font.pixelSize: 12
+                                color: "#F7B955"
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8 + 12
+                                spacing: 8
+
+                                ProgressBar {
+                                    objectName: "sounds_progress"
+                                    value: contract.progress
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    objectName: "sounds_progress_text"
+                                    text: contract.busy ? root.progress_text(contract.progress) : ""
+                                    horizontalAlignment: Text.AlignRight
+                                    verticalAlignment: Text.AlignVCenter
+                                    Layout.preferredWidth: 46
+                                }
+                            }
+                        }
+
+                        ColumnLayout {
+                            objectName: "firmware_page"
+                            spacing: 10
+
+                            Label {
+                                text: "Reprogramme le microcontrôleur de la carte avec le firmware fourni (intégré au logiciel). À utiliser uniquement si nécessaire."
+                                font.pixelSize: 13
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                                Layout.topMargin: 12
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                            }
+                            Button {
+                                objectName: "flash_button"
+                                text: contract.busy ? "Programmation…" : "Flasher le firmware"
+                                highlighted: true
+                                enabled: !contract.busy && contract.device_connected
+                                onClicked: contract.flash_firmware()
+                                Layout.leftMargin: 12
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                spacing: 8
+
+                                ProgressBar {
+                                    objectName: "firmware_progress"
+                                    value: contract.progress
+                                    Layout.fillWidth: true
+                                }
+                                Label {
+                                    objectName: "firmware_progress_text"
+                                    text: root.progress_text(contract.progress)
+                                    horizontalAlignment: Text.AlignRight
+                                    verticalAlignment: Text.AlignVCenter
+                                    Layout.preferredWidth: 46
+                                }
+                            }
+                            Item { Layout.fillHeight: true }
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                objectName: "status_box"
+                radius: 4
+                color: contract.status_kind === 3 ? "#FBEAE5"
+                     : contract.status_kind === 2 ? "#E3F9E5" : "#F5F7FA"
+                Layout.fillWidth: true
+                implicitHeight: status_label.implicitHeight
+
+                Label {
+                    id: status_label
+                    objectName: "status_label"
+                    width: parent.width
+                    padding: 10
+                    text: contract.status_text
+                    wrapMode: Text.WordWrap
+                    color: contract.status_kind === 3 ? "#CF1124"
+                         : contract.status_kind === 2 ? "#207227" : "#3E4C59"
+                }
+            }
+        }
+    }
+
+    // Full-window layer that takes every pointer event so that nothing behind
+    // it can be reached.
+    component DimmingLayer: Rectangle {
+        anchors.fill: parent
+        color: "#CC000000"
+        z: 100
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            preventStealing: true
+            onWheel: (wheel) => wheel.accepted = true
+        }
+    }
+
+    DimmingLayer {
+        objectName: "confirm_dialog"
+        visible: root.format_confirm_open
+
+        Rectangle {
+            objectName: "confirm_card"
+            width: 380
+            height: 190
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2
+            radius: 8
+            color: "#232B33"
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 18
+                spacing: 14
+
+                Label {
+                    text: "Formater la mémoire ?"
+                    font.pixelSize: 16
+                    font.weight: 700
+                    color: "#FFFFFF"
+                    Layout.preferredWidth: 344
+                }
+                Label {
+                    text: "Cette action efface DÉFINITIVEMENT tous les sons du bruiteur."
+                    color: "#CBD2D9"
+                    wrapMode: Text.WordWrap
+                    Layout.preferredWidth: 344
+                }
+                RowLayout {
+                    Layout.preferredWidth: 344
+                    spacing: 10
+
+                    Item { Layout.fillWidth: true; Layout.leftMargin: 8 }
+                    Button {
+                        objectName: "cancel_button"
+                        text: "Annuler"
+                        onClicked: root.format_confirm_open = false
+                    }
+                    Button {
+                        objectName: "erase_button"
+                        text: "Tout effacer"
+                        highlighted: true
+                        Layout.rightMargin: 8
+                        onClicked: {
+                            root.format_confirm_open = false
+                            contract.format_memory()
+                        }
+                    }
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+    }
+
+    DimmingLayer {
+        objectName: "formatting_overlay"
+        visible: contract.formatting
+
+        Rectangle {
+            objectName: "formatting_card"
+            width: 240
+            height: 150
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2
+            radius: 8
+            color: "#232B33"
+
+            BusyIndicator {
+                width: 48
+                height: 48
+                x: (parent.width - width) / 2
+                y: 28
+                running: contract.formatting
+            }
+            Label {
+                text: "Formatage en cours…"
+                font.pixelSize: 15
+                color: "#FFFFFF"
+                width: 224
+                x: 8
+                y: 92
+                horizontalAlignment: Text.AlignHCenter
+            }
+        }
+    }
+}

@@ -1,0 +1,156 @@
+// Renders the window in its main states to PNG files:
+//   tovexa_render_states OUT_DIR light|dark
+// A dark platform is stood in for by a dark application palette, which the
+// window takes over as it would a dark system appearance.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QQmlEngine>
+#include <QTextStream>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "ui/main_window.h"
+#include "ui/window_loader.h"
+
+namespace {
+
+using tovexa::ui::MainWindow;
+
+struct State {
+    const char* name;
+    std::function<void(MainWindow&, QQuickWindow&)> apply;
+};
+
+QPalette dark_palette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(0x2B, 0x2F, 0x33));
+    p.setColor(QPalette::WindowText, QColor(0xE6, 0xE9, 0xED));
+    p.setColor(QPalette::Base, QColor(0x1E, 0x22, 0x26));
+    p.setColor(QPalette::AlternateBase, QColor(0x33, 0x38, 0x3D));
+    p.setColor(QPalette::Text, QColor(0xE6, 0xE9, 0xED));
+    p.setColor(QPalette::Button, QColor(0x3A, 0x3F, 0x45));
+    p.setColor(QPalette::ButtonText, QColor(0xE6, 0xE9, 0xED));
+    p.setColor(QPalette::Highlight, QColor(0x2F, 0x80, 0xED));
+    p.setColor(QPalette::HighlightedText, QColor(0xFF, 0xFF, 0xFF));
+    p.setColor(QPalette::Light, QColor(0x4A, 0x50, 0x57));
+    p.setColor(QPalette::Midlight, QColor(0x42, 0x48, 0x4E));
+    p.setColor(QPalette::Mid, QColor(0x30, 0x35, 0x3A));
+    p.setColor(QPalette::Dark, QColor(0x20, 0x24, 0x28));
+    p.setColor(QPalette::Shadow, QColor(0x10, 0x12, 0x14));
+    p.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x93, 0x9C));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x7A, 0x82, 0x8A));
+    p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x38, 0x3D));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x26, 0x2A, 0x2E));
+    return p;
+}
+
+void board_read(MainWindow& w, const QStringList& sounds) {
+    w.set_device_connected(true);
+    w.set_info_ready(true);
+    w.set_port_name("/dev/tovex-sim");
+    w.set_device_status(QString::fromUtf8("Bruiteur KXV-A4611C98 · %1 son(s)").arg(sounds.size()));
+    w.set_memory_fraction(0.05f * static_cast<float>(sounds.size()));
+    w.set_memory_text(
+        QString::fromUtf8("Mémoire : 6.4 s utilisées · 119.6 s disponibles (126 s au total)"));
+    w.set_sounds(sounds);
+    w.set_sound_count(static_cast<int>(sounds.size()));
+}
+
+const QStringList TWO_SOUNDS = {QString::fromUtf8("FT0019_H14.wav  ·  3.5 s"),
+                                QString::fromUtf8("FT0020_H19.wav  ·  2.5 s")};
+const QStringList THREE_SOUNDS =
+    TWO_SOUNDS + QStringList{QString::fromUtf8("klaxon.mp3  ·  1.9 s")};
+
+std::vector<State> states() {
+    return {
+        {"start", [](MainWindow&, QQuickWindow&) {}},
+        {"board", [](MainWindow& w, QQuickWindow&) { board_read(w, TWO_SOUNDS); }},
+        {"three_sounds",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, THREE_SOUNDS);
+             w.set_audio_path("/home/moi/sons/sirene.wav");
+             w.set_status_kind(2);
+             w.set_status_text(QString::fromUtf8("Son écrit avec succès."));
+         }},
+        {"dialog",
+         [](MainWindow& w, QQuickWindow& q) {
+             board_read(w, TWO_SOUNDS);
+             q.setProperty("format_confirm_open", true);
+         }},
+        {"formatting",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_busy(true);
+             w.set_formatting(true);
+             w.set_status_kind(1);
+             w.set_status_text(QString::fromUtf8("Formatage de la mémoire…"));
+         }},
+        {"driver_missing",
+         [](MainWindow& w, QQuickWindow&) {
+             w.set_driver_missing(true);
+             w.set_driver_url("https://www.wch-ic.com/downloads/CH34XSER_MAC_ZIP.html");
+             w.set_device_status(QString::fromUtf8(
+                 "Bruiteur détecté, mais le pilote du programmateur TOVEX est requis sur macOS "
+                 "pour la gestion des sons. Installez-le, puis rebranchez l'appareil."));
+         }},
+        {"error",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_audio_path("/home/moi/sons/sirene.wav");
+             w.set_status_kind(3);
+             w.set_status_text(QString::fromUtf8(
+                 "Erreur : ouverture COM3 échouée: No such file or directory (os error 2)"));
+         }},
+        {"flashing",
+         [](MainWindow& w, QQuickWindow& q) {
+             board_read(w, TWO_SOUNDS);
+             q.setProperty("current_tab", 1);
+             w.set_busy(true);
+             w.set_status_kind(1);
+             w.set_progress(5.0f / 9.0f);
+             w.set_status_text(QString::fromUtf8("Programmation 5/9…"));
+         }},
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3 || (args[2] != "light" && args[2] != "dark")) {
+        std::fputs("usage: tovexa_render_states OUT_DIR light|dark\n", stderr);
+        return 2;
+    }
+    const QString out_dir = args[1];
+    const QString appearance = args[2];
+    if (appearance == "dark")
+        QGuiApplication::setPalette(dark_palette());
+    QDir().mkpath(out_dir);
+
+    for (const State& state : states()) {
+        MainWindow contract;
+        QQmlEngine engine;
+        auto window = tovexa::ui::load_main_window(engine, contract);
+        if (!window) {
+            std::fprintf(stderr, "%s\n", window.error().c_str());
+            return 1;
+        }
+        state.apply(contract, **window);
+        (*window)->show();
+        QCoreApplication::processEvents();
+        const QImage image = (*window)->grabWindow();
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(out_dir, state.name, appearance);
+        if (!image.save(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        QTextStream(stdout) << path << '\n';
+    }
+    return 0;
+}

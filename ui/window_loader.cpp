@@ -1,0 +1,33 @@
+#include "ui/window_loader.h"
+
+#include <QIcon>
+#include <QQmlComponent>
+#include <QUrl>
+
+// Resources of a static library are only linked in when referenced.
+static void init_ui_resources() {
+    Q_INIT_RESOURCE(ui);
+}
+
+namespace tovexa::ui {
+
+Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainWindow& contract) {
+    init_ui_resources();
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/tovexa/Main.qml")));
+    if (component.isError())
+        return fail(component.errorString().toStdString());
+
+    QObject* object = component.createWithInitialProperties(
+        {{QStringLiteral("contract"), QVariant::fromValue(static_cast<QObject*>(&contract))}});
+    if (object == nullptr)
+        return fail(component.errorString().toStdString());
+    auto* window = qobject_cast<QQuickWindow*>(object);
+    if (window == nullptr) {
+        delete object;
+        return fail("Main.qml does not declare a window");
+    }
+    window->setIcon(QIcon(QStringLiteral(":/tovexa/icon.png")));
+    return std::unique_ptr<QQuickWindow>(window);
+}
+
+}  // namespace tovexa::ui
