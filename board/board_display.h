@@ -1,0 +1,27 @@
+#pragma once
+// How a board's record reads to the user, shared by the window and the
+// command line. Seconds are single-precision products of whole blocks and
+// SECONDS_PER_BLOCK, written to the nearest value.
+
+#include <cstdint>
+#include <string>
+
+#include "board/board_info.h"
+
+namespace tovexa::board {
+
+// Shown in place of the memory text when the board could not be read.
+inline constexpr const char* MEMORY_TEXT_UNREAD = "Mémoire : —";
+
+// Only whole 4096-byte blocks count.
+float sound_seconds(std::uint32_t size);
+// "{name}  ·  {seconds, one decimal} s"
+std::string sound_line(const SoundEntry& entry);
+// used ÷ total, 0 for a total of 0; not limited to 1.
+float memory_fraction(const BoardInfo& info);
+// "Mémoire : {used} s utilisées · {free} s disponibles ({total} s au total)"
+std::string memory_text(const BoardInfo& info);
+// "Bruiteur {serial as received} · {n} son(s)"
+std::string device_line(const BoardInfo& info);
+
+}  // namespace tovexa::board

@@ -1,0 +1,54 @@
+#pragma once
+// The operations that reach the board through its port: each attempt opens
+// the port, restarts the board into its application, talks, and closes.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "board/board_info.h"
+#include "board/date_stamp.h"
+#include "common/result.h"
+#include "serial/port_device.h"
+#include "serial/serial_link.h"
+
+namespace tovexa::board {
+
+using namespace std::chrono_literals;
+
+inline constexpr serial::Duration SETTLE_WAIT = 700ms;
+inline constexpr serial::Duration RETRY_PAUSE = 150ms;
+inline constexpr int READ_ATTEMPTS = 5;
+inline constexpr int FORMAT_ATTEMPTS = 4;
+
+// First two bytes of every format request; the board formats only with them.
+inline constexpr std::array<std::uint8_t, 2> FORMAT_GUARD = {0x5A, 0xA5};
+inline constexpr std::size_t FORMAT_PAYLOAD_SIZE = 10;
+
+// Where the date and the random bytes of a request come from; tests replace
+// them, the application takes the defaults.
+struct BoardEnvironment {
+    std::function<DateStamp()> now_stamp = current_date_stamp;
+    // Each call gives a fresh 32-bit draw; the defaults seed from the system.
+    std::function<std::uint32_t()> random = system_random();
+
+    static std::function<std::uint32_t()> system_random();
+};
+
+// An open link on which the board has just been restarted into its
+// application and its start-up output drained; with `long_timeout` every
+// later read may wait 30 s for a byte.
+Result<serial::SerialLink> open_board_link(const serial::Connector& connector,
+                                           const std::string& port, bool long_timeout);
+
+// The record and its sounds; the text of the last failure after 5 attempts.
+Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port);
+
+// The guard, a fresh date and four fresh random bytes per attempt; the text
+// of the last failure after 4 attempts.
+Status format_board(const serial::Connector& connector, const std::string& port,
+                    const BoardEnvironment& environment = {});
+
+}  // namespace tovexa::board

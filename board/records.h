@@ -1,0 +1,47 @@
+#pragma once
+// The board's two records: the information fields answered to CMD_INFO and
+// one stored sound answered to CMD_SOUND_ENTRY.
+//
+// CMD_INFO payload: text fields separated by 0x00, in order product,
+// versions, format date, memory chip, serial, used blocks (hex), total
+// blocks (hex); later fields are ignored.
+//
+// CMD_SOUND_ENTRY payload, 29 bytes:
+//   0  16  name, ISO 8859-1, padded with 0x00
+//   16  4  size in bytes, little-endian
+//   20  4  start address (unused)
+//   24  1  kind: 1..254 a sound; 0 or 255 ends the list
+//   25  1  day    26  1  month    27  1  year - 2000    28  1  hour (UTC)
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "board/board_info.h"
+#include "common/result.h"
+#include "serial/serial_link.h"
+
+namespace tovexa::board {
+
+inline constexpr std::size_t SOUND_ENTRY_SIZE = 29;
+inline constexpr std::size_t SOUND_NAME_SIZE = 16;
+inline constexpr std::uint8_t SOUND_KIND_NONE = 0x00;
+inline constexpr std::uint8_t SOUND_KIND_END = 0xFF;
+// A board that never ends its list would otherwise keep the reading forever.
+inline constexpr std::size_t MAX_LISTED_SOUNDS = 256;
+inline constexpr const char* ENDLESS_LIST_TEXT =
+    "liste des sons interminable : plus de 256 entrées";
+
+// Never fails: missing texts are empty, malformed numbers 0.
+BoardInfo decode_info(std::span<const std::uint8_t> payload);
+
+// Nothing when the payload ends the list.
+std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> payload);
+
+// Asks for the first entry, then the next ones, until the board ends the
+// list; the text of the first failed request or reply otherwise.
+Result<std::vector<SoundEntry>> list_sounds(serial::SerialLink& link);
+
+}  // namespace tovexa::board

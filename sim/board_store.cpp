@@ -1,0 +1,149 @@
+// The simulated board's file: a text file, versioned by its first line,
+// written whole to a temporary name and then renamed over the old one.
+//
+//   TOVEXA-SIMULATED-BOARD 1
+//   format_date <hex bytes>
+//   sound <hex name> <size> <start> <kind> <day> <month> <year> <hour>   (0..n lines)
+//   flash <hex bytes, SIM_FLASH_SIZE of them>
+//   end
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "sim/simulated_board.h"
+
+namespace tovexa::sim {
+namespace {
+
+constexpr const char* MAGIC_LINE = "TOVEXA-SIMULATED-BOARD 1";
+
+std::string to_hex(std::string_view bytes) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char b : bytes) {
+        out.push_back(DIGITS[b >> 4]);
+        out.push_back(DIGITS[b & 0x0F]);
+    }
+    return out;
+}
+
+bool from_hex(std::string_view hex, std::string& out) {
+    if (hex == "-")
+        return out.clear(), true;
+    if (hex.size() % 2 != 0)
+        return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int value = 0;
+        for (char c : hex.substr(i, 2)) {
+            int digit = 0;
+            if (c >= '0' && c <= '9') {
+                digit = c - '0';
+            } else if (c >= 'a' && c <= 'f') {
+                digit = c - 'a' + 10;
+            } else {
+                return false;
+            }
+            value = value * 16 + digit;
+        }
+        out.push_back(static_cast<char>(value));
+    }
+    return true;
+}
+
+// Empty texts are written as "-" so that every field is one word.
+std::string hex_word(std::string_view bytes) {
+    return bytes.empty() ? "-" : to_hex(bytes);
+}
+
+bool read_byte_field(std::istringstream& in, std::uint8_t& out) {
+    unsigned value = 0;
+    if (!(in >> value) || value > 0xFF)
+        return false;
+    out = static_cast<std::uint8_t>(value);
+    return true;
+}
+
+}  // namespace
+
+bool SimulatedBoard::load(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line) || line != MAGIC_LINE)
+        return false;
+
+    std::string format_date;
+    std::vector<StoredSound> sounds;
+    Bytes flash;
+    bool ended = false;
+    while (!ended && std::getline(file, line)) {
+        std::istringstream in(line);
+        std::string key, word;
+        in >> key;
+        if (key == "format_date") {
+            if (!(in >> word) || !from_hex(word, format_date))
+                return false;
+        } else if (key == "sound") {
+            StoredSound sound;
+            if (!(in >> word) || !from_hex(word, sound.name) || sound.name.size() > SIM_NAME_SIZE)
+                return false;
+            if (!(in >> sound.size >> sound.start))
+                return false;
+            for (std::uint8_t* field :
+                 {&sound.kind, &sound.day, &sound.month, &sound.year, &sound.hour}) {
+                if (!read_byte_field(in, *field))
+                    return false;
+            }
+            sounds.push_back(std::move(sound));
+        } else if (key == "flash") {
+            std::string bytes;
+            if (!(in >> word) || !from_hex(word, bytes) || bytes.size() != SIM_FLASH_SIZE)
+                return false;
+            flash.assign(bytes.begin(), bytes.end());
+        } else if (key == "end") {
+            ended = true;
+        } else {
+            return false;
+        }
+    }
+    if (!ended || flash.empty())
+        return false;
+
+    std::lock_guard lock(mutex_);
+    format_date_ = std::move(format_date);
+    sounds_ = std::move(sounds);
+    flash_ = std::move(flash);
+    return true;
+}
+
+Status SimulatedBoard::save(const std::string& path) const {
+    std::ostringstream out;
+    {
+        std::lock_guard lock(mutex_);
+        out << MAGIC_LINE << '\n' << "format_date " << hex_word(format_date_) << '\n';
+        for (const StoredSound& s : sounds_) {
+            out << "sound " << hex_word(s.name) << ' ' << s.size << ' ' << s.start << ' '
+                << unsigned(s.kind) << ' ' << unsigned(s.day) << ' ' << unsigned(s.month) << ' '
+                << unsigned(s.year) << ' ' << unsigned(s.hour) << '\n';
+        }
+        out << "flash "
+            << to_hex(std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()))
+            << '\n'
+            << "end\n";
+    }
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (!(file << out.str()) || !file.flush())
+            return fail("écriture " + temporary + " échouée");
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return fail("écriture " + path + " échouée");
+    }
+    return {};
+}
+
+}  // namespace tovexa::sim

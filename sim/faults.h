@@ -1,0 +1,43 @@
+#pragma once
+// Misbehaviours the simulated board can be switched into, at any time.
+// Each count is how many more replies (or opens, for `port_held`) it spoils:
+// 0 off, ALWAYS for every one. Counts run down as they are used.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "serial/clock.h"
+
+namespace tovexa::sim {
+
+inline constexpr int ALWAYS = -1;
+
+struct Faults {
+    int silence = 0;          // no reply at all
+    int stray_prefix = 0;     // junk, lone C and "CC>" before the reply's own magic
+    int bad_checksum = 0;     // last checksum byte wrong
+    int oversize_length = 0;  // header announces 4097 bytes
+    int cut_mid_payload = 0;  // the reply stops halfway through its payload
+    int slow = 0;             // the reply leaves only after `slow_delay`
+    serial::Duration slow_delay = std::chrono::seconds(31);
+    // When set, the reply faults above spoil only replies to this command.
+    std::optional<std::uint8_t> only_command;
+
+    int refuse = 0;  // `refused_command` answered with an error frame, not carried out
+    std::uint8_t refused_command = 0;
+
+    bool endless_list = false;  // every sound entry request gets one more sound
+    int port_held = 0;          // opening fails as if another user held the port
+};
+
+// Counts down a fault that is on; tells whether it applies this time.
+inline bool take_fault(int& count) {
+    if (count == 0)
+        return false;
+    if (count > 0)
+        --count;
+    return true;
+}
+
+}  // namespace tovexa::sim

@@ -1,0 +1,100 @@
+#include "sim/simulated_port_device.h"
+
+#include <algorithm>
+
+#include "sim/simulated_port.h"
+
+namespace tovexa::sim {
+
+Result<std::unique_ptr<SimulatedPortDevice>> SimulatedPortDevice::open(
+    std::shared_ptr<SimulatedBoard> board, serial::Clock& clock, std::uint32_t baud, bool paced) {
+    if (auto held = board->acquire_port(); !held)
+        return std::move(held).take_error();
+    return std::unique_ptr<SimulatedPortDevice>(
+        new SimulatedPortDevice(std::move(board), clock, baud, paced));
+}
+
+SimulatedPortDevice::SimulatedPortDevice(std::shared_ptr<SimulatedBoard> board,
+                                         serial::Clock& clock, std::uint32_t baud, bool paced)
+    : board_(std::move(board)), clock_(&clock), baud_(baud), paced_(paced) {}
+
+SimulatedPortDevice::~SimulatedPortDevice() {
+    board_->release_port();
+}
+
+serial::Duration SimulatedPortDevice::byte_time() const {
+    if (!paced_ || baud_ == 0)
+        return {};
+    return std::chrono::duration_cast<serial::Duration>(std::chrono::seconds(BITS_PER_BYTE)) /
+           baud_;
+}
+
+void SimulatedPortDevice::queue(const Bytes& bytes, serial::Duration delay) {
+    // Bytes leave one after another: never before the line is free again.
+    serial::TimePoint due = clock_->now() + delay;
+    if (!incoming_.empty())
+        due = std::max(due, incoming_.back().due);
+    for (std::uint8_t b : bytes) {
+        due += byte_time();
+        incoming_.push_back({due, b});
+    }
+}
+
+Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffer,
+                                                   serial::Duration timeout) {
+    if (buffer.empty())
+        return std::size_t{0};
+    const serial::TimePoint now = clock_->now();
+    if (incoming_.empty() || incoming_.front().due > now + timeout) {
+        clock_->sleep_for(timeout);
+        return std::size_t{0};
+    }
+    clock_->sleep_until(incoming_.front().due);
+    const serial::TimePoint ready = clock_->now();
+    std::size_t n = 0;
+    while (n < buffer.size() && !incoming_.empty() && incoming_.front().due <= ready) {
+        buffer[n++] = incoming_.front().byte;
+        incoming_.pop_front();
+    }
+    return n;
+}
+
+Result<std::size_t> SimulatedPortDevice::write_some(std::span<const std::uint8_t> bytes,
+                                                    serial::Duration) {
+    if (paced_)
+        clock_->sleep_for(byte_time() * static_cast<long>(bytes.size()));
+    for (Reply& reply : board_->receive(bytes))
+        queue(reply.bytes, reply.delay);
+    return bytes.size();
+}
+
+Status SimulatedPortDevice::set_modem_line(serial::ModemLine line, bool asserted) {
+    // A microcontroller held in reset sends nothing more: what had not left
+    // yet is lost.
+    if (line == serial::ModemLine::Dtr && asserted) {
+        const serial::TimePoint now = clock_->now();
+        while (!incoming_.empty() && incoming_.back().due > now)
+            incoming_.pop_back();
+    }
+    const Bytes started = board_->set_modem_line(line, asserted);
+    if (!started.empty())
+        queue(started, {});
+    return {};
+}
+
+serial::Connector simulated_connector(std::shared_ptr<SimulatedBoard> board, serial::Clock& clock,
+                                      bool paced) {
+    return serial::Connector{
+        [board, &clock, paced](const std::string& port,
+                               std::uint32_t baud) -> Result<std::unique_ptr<serial::PortDevice>> {
+            if (port != SIMULATED_PORT_NAME)
+                return fail(NO_SUCH_PORT_TEXT);
+            auto device = SimulatedPortDevice::open(board, clock, baud, paced);
+            if (!device)
+                return std::move(device).take_error();
+            return std::unique_ptr<serial::PortDevice>(std::move(*device));
+        },
+        &clock};
+}
+
+}  // namespace tovexa::sim

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "board/frame.h"
+#include "board/operations.h"
+#include "board/records.h"
+#include "sim/simulated_board.h"
+#include "sim/simulated_port.h"
+#include "sim/simulated_port_device.h"
+
+namespace tovexa::board {
+namespace {
+
+using namespace std::chrono_literals;
+using serial::ManualClock;
+using sim::ALWAYS;
+
+const std::string PORT = sim::SIMULATED_PORT_NAME;
+const std::string NO_MAGIC = "fin de flux avant l'entête (magic C> non trouvé)";
+
+sim::StoredSound stored(std::string name, std::uint32_t size) {
+    return sim::StoredSound{std::move(name), size, 0, 0x21, 14, 3, 24, 9};
+}
+
+struct BoardFixture : ::testing::Test {
+    ManualClock clock;
+    std::shared_ptr<sim::SimulatedBoard> board = std::make_shared<sim::SimulatedBoard>();
+    serial::Connector connector = sim::simulated_connector(board, clock, false);
+
+    void set(void (*change)(sim::Faults&)) {
+        sim::Faults faults;
+        change(faults);
+        board->set_faults(faults);
+    }
+    std::vector<sim::ReceivedRequest> requests(std::uint8_t code) const {
+        std::vector<sim::ReceivedRequest> found;
+        for (auto& r : board->received())
+            if (r.code == code)
+                found.push_back(r);
+        return found;
+    }
+};
+
+TEST_F(BoardFixture, ReadsTheRecordAndEverySound) {
+    ASSERT_TRUE(board->store_sound(stored("FT0019_H14.wav", 57 * 4096 + 100)));
+    ASSERT_TRUE(board->store_sound(stored("FT0020_H19.wav", 40 * 4096)));
+
+    auto info = read_board_info(connector, PORT);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->serial, "KXV-A4611C98");
+    EXPECT_EQ(info->product, board->identity().product);
+    EXPECT_EQ(info->used_blocks, 58u + 40u);
+    EXPECT_EQ(info->total_blocks, 0x7FAu);
+    EXPECT_EQ(info->sound_entries,
+              (std::vector<SoundEntry>{{"FT0019_H14.wav", 57 * 4096 + 100, 2024, 0x21, 14, 3, 9},
+                                       {"FT0020_H19.wav", 40 * 4096, 2024, 0x21, 14, 3, 9}}));
+    // One attempt: restart, settle, drain (start-up bytes, then one silent read).
+    EXPECT_EQ(clock.elapsed(), 120ms + SETTLE_WAIT + serial::DRAIN_TIMEOUT);
+}
+
+TEST_F(BoardFixture, TheDrainSwallowsTheStartUpOutput) {
+    // Without the drain, the board's unsolicited ready frame would be taken
+    // for the reply to the information request.
+    auto info = read_board_info(connector, PORT);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->serial, "KXV-A4611C98");
+}
+
+TEST_F(BoardFixture, AfterAFormatTheBoardListsNoSound) {
+    ASSERT_TRUE(board->store_sound(stored("A", 5000)));
+    BoardEnvironment environment{[] { return DateStamp{1, 2, 25, 23}; }, [] { return 7u; }};
+
+    ASSERT_TRUE(format_board(connector, PORT, environment));
+    auto info = read_board_info(connector, PORT);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_TRUE(info->sound_entries.empty());
+    EXPECT_EQ(info->used_blocks, 0u);
+    EXPECT_EQ(info->format_date, "01/02/2025 23h");
+}
+
+TEST_F(BoardFixture, ASilentBoardFailsFiveTimesAfterAboutTwelveAndAHalfSeconds) {
+    set([](sim::Faults& f) { f.silence = ALWAYS; });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), NO_MAGIC);
+    EXPECT_EQ(requests(CMD_INFO).size(), 5u);
+    // 5 × (restart 120 ms + settle 700 ms + drain 50 ms + time-out 1.5 s + pause 150 ms)
+    EXPECT_GE(clock.elapsed(), 12.5s);
+    EXPECT_LE(clock.elapsed(), 12.7s);
+}
+
+TEST_F(BoardFixture, AHeldPortFailsFiveTimesWithOnlyThePauses) {
+    set([](sim::Faults& f) { f.port_held = ALWAYS; });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), "ouverture " + PORT + " échouée: Device or resource busy");
+    EXPECT_EQ(clock.elapsed(), 5 * RETRY_PAUSE);
+}
+
+TEST_F(BoardFixture, AnotherHolderOfThePortKeepsTheReadingOut) {
+    auto holder = sim::SimulatedPortDevice::open(board, clock, serial::BOARD_BAUD, false);
+    ASSERT_TRUE(holder);
+    auto info = read_board_info(connector, PORT);
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), "ouverture " + PORT + " échouée: Device or resource busy");
+
+    holder->reset();  // closing the port releases it
+    EXPECT_TRUE(read_board_info(connector, PORT));
+}
+
+TEST_F(BoardFixture, AnUnknownPortNameFailsAsAMissingDevice) {
+    auto info = read_board_info(connector, "/dev/cu.nothing");
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), "ouverture /dev/cu.nothing échouée: No such file or directory");
+}
+
+TEST_F(BoardFixture, FailingTwiceThenAnsweringSucceedsOnTheThirdAttempt) {
+    set([](sim::Faults& f) {
+        f.bad_checksum = 2;
+        f.only_command = CMD_INFO;
+    });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(requests(CMD_INFO).size(), 3u);
+}
+
+TEST_F(BoardFixture, AnEmptyFirstListingIsAskedAgain) {
+    ASSERT_TRUE(board->store_sound(stored("S1", 4096)));
+    // The first listing's first answer is a refusal, which ends the list.
+    set([](sim::Faults& f) {
+        f.refuse = 1;
+        f.refused_command = CMD_SOUND_ENTRY;
+    });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_TRUE(info) << info.error();
+    ASSERT_EQ(info->sound_entries.size(), 1u);
+    EXPECT_EQ(info->sound_entries[0].name, "S1");
+    EXPECT_EQ(requests(CMD_INFO).size(), 1u);
+}
+
+TEST_F(BoardFixture, AFailedListingNeverFailsTheReading) {
+    ASSERT_TRUE(board->store_sound(stored("S1", 4096)));
+    set([](sim::Faults& f) {
+        f.cut_mid_payload = ALWAYS;
+        f.only_command = CMD_SOUND_ENTRY;
+    });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_TRUE(info->sound_entries.empty());
+    EXPECT_EQ(requests(CMD_INFO).size(), 1u);
+}
+
+TEST_F(BoardFixture, AListThatNeverEndsStopsWithAText) {
+    set([](sim::Faults& f) { f.endless_list = true; });
+    auto link = open_board_link(connector, PORT, false);
+    ASSERT_TRUE(link) << link.error();
+    auto listed = list_sounds(*link);
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error(), ENDLESS_LIST_TEXT);
+    EXPECT_EQ(requests(CMD_SOUND_ENTRY).size(), MAX_LISTED_SOUNDS + 1);
+}
+
+TEST_F(BoardFixture, ASlowFormatFailsItsAttemptAndIsSentAgain) {
+    set([](sim::Faults& f) {
+        f.slow = ALWAYS;
+        f.slow_delay = 31s;
+    });
+    auto done = format_board(connector, PORT);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), NO_MAGIC);
+    EXPECT_EQ(requests(CMD_FORMAT).size(), 4u);
+    // Each attempt waits the whole 30 s long time-out for the first byte.
+    EXPECT_GE(clock.elapsed(), 4 * (serial::LONG_TIMEOUT + RETRY_PAUSE));
+    EXPECT_LT(clock.elapsed(), 4 * (31s + RETRY_PAUSE));
+}
+
+TEST_F(BoardFixture, AFormatAnsweredWithinThirtySecondsSucceedsAtOnce) {
+    set([](sim::Faults& f) {
+        f.slow = ALWAYS;
+        f.slow_delay = 29s;
+    });
+    ASSERT_TRUE(format_board(connector, PORT));
+    EXPECT_EQ(requests(CMD_FORMAT).size(), 1u);
+}
+
+TEST_F(BoardFixture, EachFormatAttemptSendsItsOwnDateAndRandomBytes) {
+    set([](sim::Faults& f) { f.silence = 1; });
+    std::uint8_t hour = 10;
+    std::uint32_t draw = 0x1234'5600;
+    BoardEnvironment environment{[&] {
+                                     return DateStamp{28, 2, 26, hour++};
+                                 },
+                                 [&] { return draw++; }};
+    ASSERT_TRUE(format_board(connector, PORT, environment));
+
+    const auto sent = requests(CMD_FORMAT);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].payload, (Bytes{0x5A, 0xA5, 28, 2, 26, 10, 0x00, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(sent[1].payload, (Bytes{0x5A, 0xA5, 28, 2, 26, 11, 0x04, 0x05, 0x06, 0x07}));
+}
+
+TEST_F(BoardFixture, TheSystemRandomSourceDiffersBetweenFormats) {
+    ASSERT_TRUE(format_board(connector, PORT));
+    ASSERT_TRUE(format_board(connector, PORT));
+    const auto sent = requests(CMD_FORMAT);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(Bytes(sent[0].payload.begin() + 6, sent[0].payload.end()),
+              Bytes(sent[1].payload.begin() + 6, sent[1].payload.end()));
+}
+
+TEST_F(BoardFixture, TheLongTimeoutIsSetOnlyWhenAsked) {
+    auto short_link = open_board_link(connector, PORT, false);
+    ASSERT_TRUE(short_link);
+    EXPECT_EQ(short_link->timeout(), serial::DEFAULT_TIMEOUT);
+    short_link = fail("closed");
+    auto long_link = open_board_link(connector, PORT, true);
+    ASSERT_TRUE(long_link);
+    EXPECT_EQ(long_link->timeout(), serial::LONG_TIMEOUT);
+}
+
+struct StampCase {
+    const char* why;
+    std::chrono::system_clock::time_point when;
+    DateStamp stamp;
+};
+
+class DateStamps : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(DateStamps, AreTakenInUtc) {
+    EXPECT_EQ(date_stamp(GetParam().when), GetParam().stamp) << GetParam().why;
+}
+
+using std::chrono::sys_days;
+using namespace std::chrono;
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, DateStamps,
+    ::testing::Values(
+        StampCase{"an ordinary hour", sys_days{2024y / March / 14} + 9h + 59min, {14, 3, 24, 9}},
+        StampCase{"last second of a year",
+                  sys_days{2025y / December / 31} + 23h + 59min + 59s,
+                  {31, 12, 25, 23}},
+        StampCase{"before 1970 counts as its first hour",
+                  sys_days{1969y / July / 20} + 20h,
+                  {1, 1, static_cast<std::uint8_t>(1970 - 2000), 0}},
+        StampCase{"year kept to 8 bits", sys_days{2256y / January / 2} + 1h, {2, 1, 0, 1}}));
+
+}  // namespace
+}  // namespace tovexa::board
