@@ -7,17 +7,21 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/cli/headless.h"
+#include "app/connector.h"
 #include "app/ports/ports_report.h"
 #include "app/ports/report_file.h"
 
 namespace tovexa::app {
 namespace {
 
-enum class Mode { PortsReport, Window };
+enum class Mode { PortsReport, Headless, Window };
 
 Mode choose_mode(std::span<const char* const> arguments) {
     if (wants_ports_report(arguments))
         return Mode::PortsReport;
+    if (arguments.size() > 1 && verb_named(arguments[1]))
+        return Mode::Headless;
     return Mode::Window;
 }
 
@@ -41,6 +45,9 @@ int run_command_line(int argc, char** argv) {
     switch (choose_mode(arguments)) {
         case Mode::PortsReport:
             return run_ports_report();
+        case Mode::Headless:
+            return run_headless(*verb_named(arguments[1]), arguments.subspan(2),
+                                application_connector());
         case Mode::Window:
             break;
     }

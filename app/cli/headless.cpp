@@ -1,0 +1,147 @@
+#include "app/cli/headless.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/cli/headless_options.h"
+#include "app/cli/info_json.h"
+#include "app/discovery.h"
+#include "app/ports/list_ports.h"
+#include "board/board_display.h"
+#include "board/operations.h"
+#include "board/upload_sound.h"
+#include "firmware/isp_session.h"
+
+namespace tovexa::app {
+namespace {
+
+void print(std::FILE* stream, const std::string& line) {
+    std::fputs(line.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int failed(const std::string& text) {
+    print(stderr, "Erreur : " + text);
+    return EXIT_FAILED;
+}
+
+// The port given with --port, else the one discovery finds.
+std::optional<std::string> choose_port(const HeadlessOptions& options) {
+    if (options.port)
+        return options.port;
+    auto ports = list_ports();
+    const Discovery found = discover_port(ports ? *ports : std::vector<PortEntry>{});
+    if (const auto* port = std::get_if<FoundPort>(&found))
+        return port->port_name;
+    print(stderr, std::get<NoPort>(found).status_text);
+    return std::nullopt;
+}
+
+int run_info(const std::string& port, bool json, const serial::Connector& connector) {
+    auto info = board::read_board_info(connector, port);
+    if (!info)
+        return failed(info.error());
+    if (json) {
+        std::fputs(board_info_json(port, *info).c_str(), stdout);
+        return EXIT_OK;
+    }
+    print(stdout, board::device_line(*info));
+    print(stdout, board::memory_text(*info));
+    for (const auto& entry : info->sound_entries)
+        print(stdout, board::sound_line(entry));
+    return EXIT_OK;
+}
+
+int run_format(const std::string& port, const serial::Connector& connector) {
+    print(stderr, "Formatage de la mémoire…");
+    if (auto status = board::format_board(connector, port); !status)
+        return failed(status.error());
+    print(stdout, "Opération terminée avec succès.");
+    return EXIT_OK;
+}
+
+// A bar on a terminal, one line per percentage when standard error is a
+// file or a pipe.
+void show_percent(std::uint8_t percent) {
+    if (isatty(STDERR_FILENO)) {
+        constexpr int width = 30;
+        const int filled = percent * width / 100;
+        std::fprintf(stderr, "\rÉcriture du son [%s%s] %3u %%", std::string(filled, '#').c_str(),
+                     std::string(width - filled, ' ').c_str(), percent);
+        if (percent == 100)
+            std::fputc('\n', stderr);
+    } else {
+        std::fprintf(stderr, "%u %%\n", percent);
+    }
+    std::fflush(stderr);
+}
+
+int run_write(const std::string& port, const std::string& file,
+              const serial::Connector& connector) {
+    print(stderr, "Écriture du son…");
+    if (auto status = board::upload_sound(connector, port, file, show_percent); !status) {
+        return failed(status.error());
+    }
+    print(stdout, "Son écrit avec succès.");
+    return EXIT_OK;
+}
+
+int run_flash(const std::string& port, const serial::Connector& connector) {
+    print(stderr, "Ouverture du port…");
+    const auto progress = [](unsigned done, unsigned total) {
+        print(stderr, "Programmation " + std::to_string(done) + "/" + std::to_string(total) + "…");
+    };
+    if (auto status = firmware::run_firmware_job(connector, port, progress); !status) {
+        return failed(status.error());
+    }
+    print(stdout, "Programmation terminée avec succès.");
+    return EXIT_OK;
+}
+
+}  // namespace
+
+std::optional<Verb> verb_named(std::string_view word) {
+    if (word == "info")
+        return Verb::Info;
+    if (word == "format")
+        return Verb::Format;
+    if (word == "write")
+        return Verb::Write;
+    if (word == "flash")
+        return Verb::Flash;
+    return std::nullopt;
+}
+
+int run_headless(Verb verb, std::span<const char* const> arguments,
+                 const serial::Connector& connector) {
+    auto options = parse_headless_options(verb, arguments);
+    if (!options) {
+        print(stderr, options.error());
+        return EXIT_USAGE;
+    }
+    if (verb == Verb::Format && !options->yes) {
+        print(stderr,
+              "Le formatage efface définitivement tous les sons du bruiteur : "
+              "relancez avec --yes pour confirmer.");
+        return EXIT_USAGE;
+    }
+    const auto port = choose_port(*options);
+    if (!port)
+        return EXIT_FAILED;
+    switch (verb) {
+        case Verb::Info:
+            return run_info(*port, options->json, connector);
+        case Verb::Format:
+            return run_format(*port, connector);
+        case Verb::Write:
+            return run_write(*port, *options->file, connector);
+        case Verb::Flash:
+            return run_flash(*port, connector);
+    }
+    return EXIT_FAILED;
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,47 @@
+#include "app/cli/info_json.h"
+
+#include <cmath>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "board/board_display.h"
+
+namespace tovexa::app {
+namespace {
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+}  // namespace
+
+std::string board_info_json(const std::string& port, const board::BoardInfo& info) {
+    QJsonArray sounds;
+    for (const board::SoundEntry& entry : info.sound_entries) {
+        sounds.append(QJsonObject{
+            {"name", text(entry.name)},
+            {"size", static_cast<qint64>(entry.size)},
+            {"seconds",
+             std::round(static_cast<double>(board::sound_seconds(entry.size)) * 10) / 10},
+            {"kind", entry.kind},
+            {"day", entry.day},
+            {"month", entry.month},
+            {"year", entry.year},
+            {"hour", entry.hour},
+        });
+    }
+    const QJsonObject record{
+        {"port", text(port)},
+        {"product", text(info.product)},
+        {"versions", text(info.versions)},
+        {"format_date", text(info.format_date)},
+        {"memory_chip", text(info.memory_chip)},
+        {"serial", text(info.serial)},
+        {"used_blocks", static_cast<qint64>(info.used_blocks)},
+        {"total_blocks", static_cast<qint64>(info.total_blocks)},
+        {"sounds", sounds},
+    };
+    return QJsonDocument(record).toJson(QJsonDocument::Indented).toStdString();
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,83 @@
+#include "board/upload_sound.h"
+
+#include <vector>
+
+#include "audio/decode_audio_file.h"
+#include "audio/sound_pages.h"
+#include "board/frame.h"
+#include "common/utf8.h"
+
+namespace tovexa::board {
+
+std::string sound_name_for(std::string_view path) {
+    // Trailing separators and "." components do not name anything.
+    std::string_view last;
+    std::size_t end = path.size();
+    while (end > 0) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
+        const std::string_view component = path.substr(begin, end - begin);
+        if (!component.empty() && component != ".") {
+            last = component;
+            break;
+        }
+        if (slash == std::string_view::npos)
+            break;
+        end = slash;
+    }
+    if (last.empty() || last == ".." || !is_valid_utf8(last))
+        return DEFAULT_SOUND_NAME;
+    return std::string(last);
+}
+
+Bytes sound_header(const DateStamp& stamp, std::string_view name) {
+    Bytes header{SOUND_KIND, 0x00};
+    header.insert(header.end(), stamp.begin(), stamp.end());
+    header.insert(header.end(), name.begin(), name.end());
+    header.push_back(0x00);
+    return header;
+}
+
+Status upload_sound(const serial::Connector& connector, const std::string& port,
+                    const std::string& audio_path, const PercentSink& progress,
+                    const BoardEnvironment& environment) {
+    auto samples = audio::decode_audio_file(audio_path);
+    if (!samples)
+        return std::move(samples).take_error();
+    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    const std::string name = sound_name_for(audio_path);
+
+    auto link = open_board_link(connector, port, /*long_timeout=*/true);
+    if (!link)
+        return std::move(link).take_error();
+
+    if (auto s = send_request(*link, CMD_SOUND_BEGIN, sound_header(environment.now_stamp(), name));
+        !s) {
+        return s;
+    }
+    if (auto reply = read_reply(*link); !reply)
+        return std::move(reply).take_error();
+
+    const Bytes blank_page(BLANK_PAGE_BYTES, BLANK_PAGE_BYTE);
+    if (auto s = send_request(*link, CMD_SOUND_DATA, blank_page); !s)
+        return s;
+
+    ProgressCell cell;
+    const std::size_t total = pages.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        if (auto s = send_request(*link, CMD_SOUND_DATA, pages[i]); !s)
+            return s;
+        const auto percent = static_cast<std::uint8_t>(100 * (i + 1) / total);
+        if (cell.changes_to(percent) && progress)
+            progress(percent);
+    }
+
+    const std::uint8_t end_payload[] = {0x00};
+    if (auto s = send_request(*link, CMD_SOUND_END, end_payload); !s)
+        return s;
+    if (auto reply = read_reply(*link); !reply)
+        return std::move(reply).take_error();
+    return {};
+}
+
+}  // namespace tovexa::board
