@@ -1,0 +1,120 @@
+// `tovexa info|write|format|flash` end to end, against the simulated TOVEX
+// whose memory lives in a state file between the runs of one test.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "child_process.h"
+
+namespace tovexa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string EMPTY_BOARD =
+    "Bruiteur KXV-A4611C98 · 0 son(s)\n"
+    "Mémoire : 0.0 s utilisées · 126.0 s disponibles (126 s au total)\n";
+
+class HeadlessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "tovexa-headless-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    ChildResult tovexa(std::vector<std::string> arguments) const {
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY};
+        run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+        run.env = {{"TOVEXA_SIMULATOR", scratch_ + "/board.state"}};
+        return run_child(run, scratch_);
+    }
+
+    std::string scratch_;
+};
+
+TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
+    auto info = tovexa({"info"});
+    EXPECT_EQ(info.exit_status, 0) << info.err;
+    EXPECT_EQ(info.out, EMPTY_BOARD);
+
+    auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
+    EXPECT_EQ(write.exit_status, 0) << write.err;
+    EXPECT_EQ(write.out, "Son écrit avec succès.\n");
+    EXPECT_NE(write.err.find("100 %\n"), std::string::npos) << write.err;
+
+    info = tovexa({"info"});
+    EXPECT_EQ(info.exit_status, 0) << info.err;
+    // The board keeps the first 16 bytes of the name.
+    EXPECT_NE(info.out.find("· 1 son(s)\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\ntone_mono_44100.  ·  0.2 s\n"), std::string::npos) << info.out;
+
+    auto flash = tovexa({"flash"});
+    EXPECT_EQ(flash.exit_status, 0) << flash.err;
+    for (int k = 1; k <= 9; ++k) {
+        const std::string step = "Programmation " + std::to_string(k) + "/9…\n";
+        EXPECT_NE(flash.err.find(step), std::string::npos) << flash.err;
+    }
+    EXPECT_EQ(flash.out, "Programmation terminée avec succès.\n");
+
+    auto format = tovexa({"format", "--yes"});
+    EXPECT_EQ(format.exit_status, 0) << format.err;
+    EXPECT_EQ(tovexa({"info"}).out, EMPTY_BOARD);
+}
+
+TEST_F(HeadlessTest, JsonCarriesTheRecord) {
+    auto info = tovexa({"info", "--json"});
+    EXPECT_EQ(info.exit_status, 0) << info.err;
+    for (const char* field :
+         {"\"serial\": \"KXV-A4611C98\"", "\"total_blocks\": 2042", "\"used_blocks\": 0",
+          "\"sounds\": [\n    ]", "\"port\": \"/dev/cu.wchusbserial-tovexa-simulated\""}) {
+        EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
+    }
+}
+
+struct FailureCase {
+    const char* why;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class HeadlessFailures : public HeadlessTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(HeadlessFailures, SayWhatWentWrongOnStandardError) {
+    const auto result = tovexa(GetParam().arguments);
+    EXPECT_EQ(result.exit_status, GetParam().status) << GetParam().why;
+    EXPECT_NE(result.err.find(GetParam().err), std::string::npos) << GetParam().why << "\n"
+                                                                  << result.err;
+    EXPECT_EQ(result.out, "") << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeadlessFailures,
+    ::testing::Values(
+        FailureCase{"format wants a confirmation", {"format"}, 2, "relancez avec --yes"},
+        FailureCase{"unknown option", {"info", "--verbose"}, 2, "Usage : tovexa info"},
+        FailureCase{"write needs a file", {"write"}, 2, "Usage : tovexa write FICHIER"},
+        FailureCase{"--port needs a value", {"flash", "--port"}, 2, "Usage : tovexa flash"},
+        FailureCase{"a file that cannot be read",
+                    {"write", "/nonexistent/son.wav"},
+                    1,
+                    "Erreur : lecture audio : No such file or directory\n"},
+        FailureCase{"a port that does not exist, after every attempt",
+                    {"info", "--port", "/dev/tovexa-no-such-port"},
+                    1,
+                    "Erreur : ouverture /dev/tovexa-no-such-port échouée: No such file or "
+                    "directory\n"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace tovexa::testing

@@ -1,0 +1,177 @@
+// Writing a sound against the simulated board: what goes on the wire, the
+// progress it reports, and that a bad file never touches the port.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "board/frame.h"
+#include "board/upload_sound.h"
+#include "sim/simulated_board.h"
+#include "sim/simulated_port.h"
+#include "sim/simulated_port_device.h"
+
+namespace tovexa::board {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string PORT = sim::SIMULATED_PORT_NAME;
+const DateStamp STAMP = {14, 12, 26, 9};
+
+// A 16-bit mono 44.1 kHz WAV: the samples reach the packer unchanged.
+void write_wav(const fs::path& path, const std::vector<std::int16_t>& samples) {
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const auto le16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
+    std::string file = "RIFF" + le32(36 + data_bytes) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+                       le32(44100) + le32(88200) + le16(2) + le16(16) + "data" + le32(data_bytes);
+    for (auto s : samples)
+        file += le16(static_cast<std::uint16_t>(s));
+    std::ofstream(path, std::ios::binary) << file;
+}
+
+struct UploadFixture : ::testing::Test {
+    serial::ManualClock clock;
+    std::shared_ptr<sim::SimulatedBoard> board = std::make_shared<sim::SimulatedBoard>();
+    serial::Connector connector = sim::simulated_connector(board, clock, false);
+    BoardEnvironment environment{[] { return STAMP; }};
+    fs::path folder;
+    std::vector<int> reported;
+
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "tovexa-upload-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::string sound_file(std::size_t samples, const std::string& name = "son.wav") {
+        std::vector<std::int16_t> ramp(samples);
+        for (std::size_t i = 0; i < samples; ++i)
+            ramp[i] = static_cast<std::int16_t>(i * 16);
+        write_wav(folder / name, ramp);
+        return folder / name;
+    }
+    Status upload(const std::string& path, const std::string& port = PORT) {
+        return upload_sound(
+            connector, port, path, [this](std::uint8_t p) { reported.push_back(p); }, environment);
+    }
+};
+
+TEST_F(UploadFixture, SendsHeaderBlankPagePagesAndEnd) {
+    ASSERT_TRUE(upload(sound_file(340, "FT0019_H14.wav")));
+
+    const auto requests = board->received();
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0].code, CMD_SOUND_BEGIN);
+    const Bytes header = {0x21, 0x00, 14,  12,  26,  9,   'F', 'T', '0', '0', '1',
+                          '9',  '_',  'H', '1', '4', '.', 'w', 'a', 'v', 0x00};
+    EXPECT_EQ(requests[0].payload, header);
+    EXPECT_EQ(requests[1].code, CMD_SOUND_DATA);
+    EXPECT_EQ(requests[1].payload, Bytes(256, 0xFF));
+    for (int i : {2, 3}) {
+        EXPECT_EQ(requests[i].code, CMD_SOUND_DATA);
+        EXPECT_EQ(requests[i].payload.size(), 255u);
+    }
+    // First pair of the second page: samples 170 and 171 of the ramp.
+    const std::int16_t a = 170 * 16, b = 171 * 16;
+    EXPECT_EQ(requests[3].payload[0], ((b & 0xF0) | ((a >> 4) & 0x0F)));
+    EXPECT_EQ(requests[3].payload[1], static_cast<std::uint8_t>(a >> 8));
+    EXPECT_EQ(requests[4].code, CMD_SOUND_END);
+    EXPECT_EQ(requests[4].payload, Bytes{0x00});
+
+    EXPECT_EQ(reported, (std::vector<int>{50, 100}));
+    const auto sounds = board->sounds();
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds[0].name, "FT0019_H14.wav");
+    EXPECT_EQ(sounds[0].size, 2u * 255u);
+}
+
+struct ProgressCase {
+    const char* why;
+    std::size_t samples;
+    std::vector<int> first_reports;
+    std::size_t report_count;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class UploadProgress : public UploadFixture, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(UploadProgress, ReportsEachWholePercentageOnce) {
+    ASSERT_TRUE(upload(sound_file(GetParam().samples)));
+    const auto& first = GetParam().first_reports;
+    ASSERT_GE(reported.size(), first.size()) << GetParam().why;
+    EXPECT_EQ(std::vector<int>(reported.begin(), reported.begin() + first.size()), first)
+        << GetParam().why;
+    EXPECT_EQ(reported.size(), GetParam().report_count) << GetParam().why;
+    if (!reported.empty()) {
+        EXPECT_EQ(reported.back(), 100) << GetParam().why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UploadProgress,
+    ::testing::Values(ProgressCase{"shorter than a page: no data page, no progress", 169, {}, 0},
+                      ProgressCase{"three pages", 3 * 170, {33, 66, 100}, 3},
+                      ProgressCase{
+                          "250 pages start at 0, then 1 at the third", 250 * 170, {0, 1}, 101}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(UploadFixture, ABadFileNeverRestartsTheBoard) {
+    std::ofstream(folder / "vide.wav") << "not a wave file at all";
+    auto status = upload((folder / "vide.wav").string());
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "Ill-formed WAVE file: no RIFF tag found");
+    EXPECT_TRUE(board->received().empty());
+    EXPECT_EQ(clock.elapsed(), 0ms);  // no reset sequence, no settling wait
+}
+
+TEST_F(UploadFixture, AnUnopenablePortFailsOnceAfterDecoding) {
+    auto status = upload(sound_file(400), "/dev/absent");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "ouverture /dev/absent échouée: No such file or directory");
+    EXPECT_EQ(clock.elapsed(), 0ms);  // no retry pause
+}
+
+TEST_F(UploadFixture, ASilentBoardFailsTheHeaderAfterTheLongTimeout) {
+    sim::Faults faults;
+    faults.silence = sim::ALWAYS;
+    board->set_faults(faults);
+    auto status = upload(sound_file(400));
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "fin de flux avant l'entête (magic C> non trouvé)");
+    EXPECT_GE(clock.elapsed(), serial::LONG_TIMEOUT);
+    EXPECT_EQ(board->received().size(), 1u);  // the header only: nothing retried
+}
+
+struct NameCase {
+    std::string path;
+    std::string name;
+};
+
+TEST(SoundName, IsTheLastComponentOrSON) {
+    const NameCase cases[] = {
+        {"/home/a/FT0019_H14.wav", "FT0019_H14.wav"},
+        {"son.mp3", "son.mp3"},
+        {"/home/a/dossier/", "dossier"},
+        {"/home/a/..", "SON"},
+        {"/", "SON"},
+        {"", "SON"},
+        {"/home/a/\xE9t\xE9.wav", "SON"},  // Latin-1 bytes, not UTF-8
+        {"/home/a/\xC3\xA9t\xC3\xA9.wav", "\xC3\xA9t\xC3\xA9.wav"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sound_name_for(c.path), c.name) << c.path;
+}
+
+}  // namespace
+}  // namespace tovexa::board
