@@ -7,8 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/application_operations.h"
 #include "app/cli/headless.h"
 #include "app/connector.h"
+#include "app/controller/run_application.h"
 #include "app/ports/ports_report.h"
 #include "app/ports/report_file.h"
 
@@ -26,10 +28,12 @@ Mode choose_mode(std::span<const char* const> arguments) {
 }
 
 int run_window() {
-    // The window comes later; until then say so rather than exit unseen.
-    constexpr std::string_view message = "La fenêtre de Tovexa n'est pas encore disponible.\n";
+    auto status = run_application(application_operations(application_connector()));
+    if (status)
+        return EXIT_SUCCESS;
+    const std::string message = "Error: " + status.error() + "\n";
     (void)write_all(STDERR_FILENO, message);
-    return EXIT_SUCCESS;
+    return EXIT_FAILURE;
 }
 
 }  // namespace

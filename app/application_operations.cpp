@@ -1,0 +1,31 @@
+#include "app/application_operations.h"
+
+#include "app/controller/run_application.h"
+#include "app/ports/list_ports.h"
+#include "board/operations.h"
+#include "board/upload_sound.h"
+#include "firmware/isp_session.h"
+
+namespace tovexa::app {
+
+Operations application_operations(serial::Connector connector) {
+    Operations operations = system_operations();
+    operations.list_ports = list_ports;
+    operations.read_board_info = [connector](const std::string& port) {
+        return board::read_board_info(connector, port);
+    };
+    operations.upload_sound = [connector](const std::string& port, const std::string& path,
+                                          std::function<void(std::uint8_t)> progress) {
+        return board::upload_sound(connector, port, path, progress);
+    };
+    operations.format_board = [connector](const std::string& port) {
+        return board::format_board(connector, port);
+    };
+    operations.flash_firmware = [connector](const std::string& port,
+                                            std::function<void(unsigned, unsigned)> progress) {
+        return firmware::run_firmware_job(connector, port, progress);
+    };
+    return operations;
+}
+
+}  // namespace tovexa::app
