@@ -46,7 +46,13 @@ protected:
         ChildRun run;
         run.program = TOVEXA_BINARY;
         run.argv = {TOVEXA_BINARY, "--list-ports"};
-        run.env = {{"TMPDIR", scratch_.tmp()}, {"TOVEXA_SIMULATOR", ""}};
+        // Without a display the window cannot start: the window mode then
+        // shows itself by its start-up failure instead of staying open.
+        run.env = {{"TMPDIR", scratch_.tmp()},
+                   {"TOVEXA_SIMULATOR", ""},
+                   {"DISPLAY", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"QT_QPA_PLATFORM", "xcb"}};
         run.working_directory = scratch_.cwd();
         return run;
     }
@@ -79,11 +85,13 @@ TEST_P(ArgumentTest, OnlyTheExactWordSelectsTheReport) {
     ChildRun child = report_run();
     child.argv = GetParam().argv;
     const ChildResult result = run(child);
-    EXPECT_EQ(result.exit_status, 0) << GetParam().why;
     if (GetParam().report) {
+        EXPECT_EQ(result.exit_status, 0) << GetParam().why;
         EXPECT_TRUE(result.out.ends_with(SIMULATED_LINE)) << GetParam().why;
         EXPECT_EQ(read_file(report_file()), result.out) << GetParam().why;
     } else {
+        EXPECT_EQ(result.exit_status, 1) << GetParam().why;
+        EXPECT_TRUE(result.err.starts_with("Error: ")) << GetParam().why << ": " << result.err;
         EXPECT_EQ(result.out, "") << GetParam().why;
         EXPECT_FALSE(fs::exists(report_file())) << GetParam().why;
     }
