@@ -11,6 +11,7 @@
 // The checksum is the 16-bit sum of the payload bytes XOR 0xAA55; the header
 // is not part of it. Frames follow one another with nothing in between.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -39,6 +40,9 @@ inline constexpr std::uint8_t CMD_SOUND_BEGIN = 0x20;
 inline constexpr std::uint8_t CMD_SOUND_DATA = 0x24;
 inline constexpr std::uint8_t CMD_SOUND_END = 0x2F;
 inline constexpr std::uint8_t CMD_FORMAT = 0xA0;
+
+// First two bytes of every CMD_FORMAT payload; the board formats only with them.
+inline constexpr std::array<std::uint8_t, 2> FORMAT_GUARD = {0x5A, 0xA5};
 
 inline constexpr std::uint8_t SOUND_ENTRY_FIRST = 0x01;
 inline constexpr std::uint8_t SOUND_ENTRY_NEXT = 0x00;

@@ -23,10 +23,6 @@ inline constexpr serial::Duration RETRY_PAUSE = 150ms;
 inline constexpr int READ_ATTEMPTS = 5;
 inline constexpr int FORMAT_ATTEMPTS = 4;
 
-// First two bytes of every format request; the board formats only with them.
-inline constexpr std::array<std::uint8_t, 2> FORMAT_GUARD = {0x5A, 0xA5};
-inline constexpr std::size_t FORMAT_PAYLOAD_SIZE = 10;
-
 // Where the date and the random bytes of a request come from; tests replace
 // them, the application takes the defaults.
 struct BoardEnvironment {

@@ -16,7 +16,6 @@ constexpr std::size_t OVERHEAD = 7;
 constexpr std::uint8_t INFO = 0x08, ENTRY = 0x2A, BEGIN = 0x20, DATA = 0x24, END = 0x2F,
                        FORMAT = 0xA0;
 constexpr std::uint8_t READY_CODE = 0x01;
-constexpr std::uint8_t GUARD[2] = {0x5A, 0xA5};
 constexpr std::size_t BLANK_PAGE_SIZE = 256;
 constexpr std::size_t ENTRY_SIZE = 29;
 constexpr std::uint8_t KIND_END = 0xFF;
@@ -211,7 +210,8 @@ Reply BoardApplication::end_sound() {
 }
 
 Reply BoardApplication::format(std::span<const std::uint8_t> payload) {
-    if (payload.size() < 6 || payload[0] != GUARD[0] || payload[1] != GUARD[1]) {
+    if (payload.size() < 6 || payload[0] != board::FORMAT_GUARD[0] ||
+        payload[1] != board::FORMAT_GUARD[1]) {
         return refusal(REASON_BAD_GUARD);
     }
     board_->format({payload[2], payload[3], payload[4], payload[5]});

@@ -6,6 +6,15 @@
 namespace tovexa::board {
 namespace {
 
+// Table rows print as their reason in test names and failures.
+template <typename Case>
+requires requires(const Case& c) {
+    c.why;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
+
 using serial::ManualClock;
 
 std::string as_text(const Bytes& bytes) {

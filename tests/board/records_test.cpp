@@ -7,6 +7,15 @@
 namespace tovexa::board {
 namespace {
 
+// Table rows print as their reason in test names and failures.
+template <typename Case>
+requires requires(const Case& c) {
+    c.why;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
+
 Bytes bytes_of(std::string_view text) {
     return Bytes(text.begin(), text.end());
 }
