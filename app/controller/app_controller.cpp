@@ -1,0 +1,70 @@
+#include "app/controller/app_controller.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+
+#include "app/controller/controller_texts.h"
+
+namespace tovexa::app {
+
+AppController::AppController(ui::MainWindow& window, Operations operations)
+    : window_(&window), operations_(std::move(operations)), ui_(this) {
+    using ui::MainWindow;
+    connect(&window, &MainWindow::detect, this, &AppController::discover_board);
+    connect(&window, &MainWindow::browse_audio, this, &AppController::browse_audio);
+    connect(&window, &MainWindow::write_sound, this, &AppController::write_sound);
+    connect(&window, &MainWindow::format_memory, this, &AppController::format_memory);
+    connect(&window, &MainWindow::flash_firmware, this, &AppController::flash_firmware);
+    connect(&window, &MainWindow::download_driver, this, &AppController::download_driver);
+}
+
+AppController::~AppController() {
+    ui_.close();
+}
+
+WorkerJob AppController::new_job(JobKind kind) const {
+    WorkerJob job{kind, {}, {}, window_, ui_};
+    if (window_)
+        job.port_name = window_->port_name().toStdString();
+    return job;
+}
+
+void AppController::browse_audio() {
+    if (!window_)
+        return;
+    const std::optional<std::string> path = operations_.choose_audio_file();
+    if (path)
+        window_->set_audio_path(QString::fromStdString(*path));
+}
+
+void AppController::download_driver() {
+    if (!window_)
+        return;
+    const std::string url = window_->driver_url().toStdString();
+    if (!url.empty())
+        operations_.open_url(url);
+}
+
+bool AppController::request_close() {
+    if (!window_ || !window_->busy())
+        return true;
+    close_pending_ = true;
+    window_->set_status_kind(ui::STATUS_WORKING);
+    window_->set_status_text(QString::fromUtf8(TEXT_CLOSE_HELD));
+    return false;
+}
+
+void AppController::guard_close(QWindow& window) {
+    window.installEventFilter(this);
+    connect(this, &AppController::close_ready, &window, &QWindow::close);
+}
+
+bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && !request_close()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,65 @@
+#pragma once
+// The logic behind the window: handlers of its callbacks, the jobs they
+// start, and the application of the jobs' progress and results. The window's
+// properties are the whole state.
+
+#include <QObject>
+#include <QWindow>
+#include <string>
+
+#include "app/controller/operations.h"
+#include "app/controller/worker_job.h"
+#include "board/board_info.h"
+#include "ui/main_window.h"
+
+namespace tovexa::app {
+
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    // Binds the window's callbacks; lives on the UI thread.
+    AppController(ui::MainWindow& window, Operations operations);
+    ~AppController() override;
+
+    void discover_board();
+    void browse_audio();
+    void write_sound();
+    void format_memory();
+    void flash_firmware();
+    void download_driver();
+
+    // Closing while a write, format or flash runs would cut it off and could
+    // leave the board half-written: the close waits for the job's result.
+    // True when the window may close now.
+    bool request_close();
+    // Holds back the close events of `window` through request_close and
+    // closes it once the job that held it back has ended.
+    void guard_close(QWindow& window);
+
+signals:
+    // A close held back may now proceed.
+    void close_ready();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void start_read_info(const std::string& port);
+    void show_board_info(const board::BoardInfo& info);
+    void show_read_failure(const std::string& error);
+
+    void start_or_fail(WorkerJob job, std::function<void(const WorkerJob&)> run);
+    void finish_job(JobKind kind, const Status& result);
+    void show_flash_progress(unsigned done, unsigned total);
+
+    WorkerJob new_job(JobKind kind) const;
+
+    WindowHandle window_;
+    Operations operations_;
+    UiQueue ui_;
+    // The only state beyond the window: a close waits for the running job.
+    bool close_pending_ = false;
+};
+
+}  // namespace tovexa::app

@@ -1,0 +1,44 @@
+#pragma once
+// The controller's settings and the texts it writes into the window.
+
+namespace tovexa::app {
+
+inline constexpr const char* DEMO_DRIVER_VARIABLE = "TOVEXA_DEMO_DRIVER";
+inline constexpr const char* DEMO_VARIABLE = "TOVEXA_DEMO";
+
+// WCH's download page of its macOS CH34x serial driver.
+inline constexpr const char* DRIVER_PAGE_URL =
+    "https://www.wch-ic.com/downloads/CH34XSER_MAC_ZIP.html";
+
+inline constexpr const char* TEXT_DRIVER_MISSING =
+    "Bruiteur détecté, mais le pilote du programmateur TOVEX est requis sur macOS pour la "
+    "gestion des sons. Installez-le, puis rebranchez l'appareil.";
+inline constexpr const char* TEXT_NO_BOARD =
+    "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis cliquez sur Détecter.";
+inline constexpr const char* TEXT_USB_PORTS_SEEN =
+    "Aucun bruiteur Ravelle identifié. Ports USB vus : ";
+inline constexpr const char* TEXT_DETECTED_ON = "Détecté sur ";
+inline constexpr const char* TEXT_READING_INFO = " — lecture des infos…";
+inline constexpr const char* TEXT_READ_FAILED = "Détecté mais lecture des infos échouée : ";
+
+inline constexpr const char* TEXT_WRITING = "Écriture du son…";
+inline constexpr const char* TEXT_FORMATTING = "Formatage de la mémoire…";
+inline constexpr const char* TEXT_OPENING_PORT = "Ouverture du port…";
+inline constexpr const char* TEXT_FLASH_STEP = "Programmation ";
+inline constexpr const char* TEXT_WRITE_DONE = "Son écrit avec succès.";
+inline constexpr const char* TEXT_FORMAT_DONE = "Opération terminée avec succès.";
+inline constexpr const char* TEXT_FLASH_DONE = "Programmation terminée avec succès.";
+inline constexpr const char* TEXT_ERROR_PREFIX = "Erreur : ";
+inline constexpr const char* TEXT_CLOSE_HELD =
+    "Opération en cours — la fenêtre se fermera à la fin.";
+
+// The connected-board demonstration.
+inline constexpr const char* DEMO_PORT = "COM3";
+inline constexpr const char* DEMO_DEVICE_STATUS = "Bruiteur KXV-A4611C98 · 2 son(s)";
+inline constexpr float DEMO_MEMORY_FRACTION = 0.05f;
+inline constexpr const char* DEMO_MEMORY_TEXT =
+    "Mémoire : 6.4 s utilisées · 119.6 s disponibles (126 s au total)";
+inline constexpr const char* DEMO_SOUNDS[] = {"FT0019_H14.wav  ·  3.5 s",
+                                              "FT0020_H19.wav  ·  2.5 s"};
+
+}  // namespace tovexa::app

@@ -1,0 +1,125 @@
+#include <QString>
+#include <QStringList>
+
+#include "app/controller/app_controller.h"
+#include "app/controller/controller_texts.h"
+#include "app/ports/identify.h"
+#include "board/board_display.h"
+
+namespace tovexa::app {
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+void show_missing_driver(ui::MainWindow& window) {
+    window.set_device_connected(false);
+    window.set_info_ready(false);
+    window.set_driver_missing(true);
+    window.set_driver_url(text(DRIVER_PAGE_URL));
+    window.set_device_status(text(TEXT_DRIVER_MISSING));
+}
+
+void show_demo_board(ui::MainWindow& window) {
+    window.set_device_connected(true);
+    window.set_info_ready(true);
+    window.set_driver_missing(false);
+    window.set_port_name(text(DEMO_PORT));
+    window.set_device_status(text(DEMO_DEVICE_STATUS));
+    window.set_memory_fraction(DEMO_MEMORY_FRACTION);
+    window.set_memory_text(text(DEMO_MEMORY_TEXT));
+    QStringList sounds;
+    for (const char* line : DEMO_SOUNDS)
+        sounds << text(line);
+    window.set_sounds(sounds);
+    window.set_sound_count(static_cast<int>(sounds.size()));
+}
+
+void show_no_board(ui::MainWindow& window, const std::vector<PortEntry>& ports) {
+    window.set_port_name(QString());
+    window.set_device_connected(false);
+    window.set_info_ready(false);
+    window.set_driver_missing(false);
+    const std::string seen = describe_usb_ports(ports);
+    window.set_device_status(seen.empty() ? text(TEXT_NO_BOARD)
+                                          : text(TEXT_USB_PORTS_SEEN) + text(seen));
+}
+
+}  // namespace
+
+void AppController::discover_board() {
+    if (!window_)
+        return;
+    ui::MainWindow& window = *window_;
+    if (operations_.env_is_set(DEMO_DRIVER_VARIABLE)) {
+        show_missing_driver(window);
+        return;
+    }
+    if (operations_.env_is_set(DEMO_VARIABLE)) {
+        show_demo_board(window);
+        return;
+    }
+    Result<std::vector<PortEntry>> listed = operations_.list_ports();
+    const std::vector<PortEntry> ports = listed ? std::move(*listed) : std::vector<PortEntry>{};
+    const std::optional<ProgrammerPort> programmer = find_programmer_port(ports);
+    if (!programmer) {
+        show_no_board(window, ports);
+        return;
+    }
+    window.set_driver_missing(false);
+    window.set_port_name(text(programmer->port_name));
+    window.set_device_connected(true);
+    window.set_info_ready(false);
+    window.set_device_status(text(TEXT_DETECTED_ON) + text(programmer->port_name) +
+                             text(TEXT_READING_INFO));
+    start_read_info(programmer->port_name);
+}
+
+void AppController::start_read_info(const std::string& port) {
+    WorkerJob job = new_job(JobKind::ReadInfo);
+    job.port_name = port;
+    auto read = operations_.read_board_info;
+    const Status started = start_job(std::move(job), [this, read](const WorkerJob& job) {
+        Result<board::BoardInfo> result = read(job.port_name);
+        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
+            if (!window)
+                return;
+            if (result)
+                show_board_info(*result);
+            else
+                show_read_failure(result.error());
+        });
+    });
+    if (!started)
+        show_read_failure(started.error());
+}
+
+void AppController::show_board_info(const board::BoardInfo& info) {
+    ui::MainWindow& window = *window_;
+    window.set_info_ready(true);
+    QStringList lines;
+    for (const board::SoundEntry& entry : info.sound_entries)
+        lines << text(board::sound_line(entry));
+    window.set_sounds(lines);
+    window.set_sound_count(static_cast<int>(lines.size()));
+    window.set_memory_fraction(board::memory_fraction(info));
+    window.set_memory_text(text(board::memory_text(info)));
+    window.set_status_kind(ui::STATUS_NEUTRAL);
+    window.set_device_status(text(board::device_line(info)));
+}
+
+void AppController::show_read_failure(const std::string& error) {
+    ui::MainWindow& window = *window_;
+    window.set_info_ready(false);
+    window.set_sounds({});
+    window.set_sound_count(0);
+    window.set_memory_fraction(0.0f);
+    window.set_memory_text(text(board::MEMORY_TEXT_UNREAD));
+    window.set_device_status(text(TEXT_READ_FAILED) + text(error));
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,135 @@
+#include <QString>
+
+#include "app/controller/app_controller.h"
+#include "app/controller/controller_texts.h"
+
+namespace tovexa::app {
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+const char* success_text(JobKind kind) {
+    switch (kind) {
+        case JobKind::WriteSound:
+            return TEXT_WRITE_DONE;
+        case JobKind::FormatMemory:
+            return TEXT_FORMAT_DONE;
+        default:
+            return TEXT_FLASH_DONE;
+    }
+}
+
+}  // namespace
+
+void AppController::write_sound() {
+    if (!window_)
+        return;
+    WorkerJob job = new_job(JobKind::WriteSound);
+    job.audio_path = window_->audio_path().toStdString();
+    window_->set_busy(true);
+    window_->set_status_kind(ui::STATUS_WORKING);
+    window_->set_progress(0.0f);
+    window_->set_status_text(text(TEXT_WRITING));
+
+    auto upload = operations_.upload_sound;
+    start_or_fail(std::move(job), [this, upload](const WorkerJob& job) {
+        auto progress = [this, ui = job.ui, window = job.window](std::uint8_t percent) {
+            post_to_ui(ui, [window, percent] {
+                if (window)
+                    window->set_progress(static_cast<float>(percent) / 100.0f);
+            });
+        };
+        Status result = upload(job.port_name, job.audio_path, progress);
+        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
+            if (window)
+                finish_job(JobKind::WriteSound, result);
+        });
+    });
+}
+
+void AppController::format_memory() {
+    if (!window_)
+        return;
+    WorkerJob job = new_job(JobKind::FormatMemory);
+    window_->set_busy(true);
+    window_->set_formatting(true);
+    window_->set_status_kind(ui::STATUS_WORKING);
+    window_->set_status_text(text(TEXT_FORMATTING));
+
+    auto format = operations_.format_board;
+    start_or_fail(std::move(job), [this, format](const WorkerJob& job) {
+        Status result = format(job.port_name);
+        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
+            if (window)
+                finish_job(JobKind::FormatMemory, result);
+        });
+    });
+}
+
+void AppController::flash_firmware() {
+    if (!window_)
+        return;
+    WorkerJob job = new_job(JobKind::FlashFirmware);
+    window_->set_busy(true);
+    window_->set_status_kind(ui::STATUS_WORKING);
+    window_->set_progress(0.0f);
+    window_->set_status_text(text(TEXT_OPENING_PORT));
+
+    auto flash = operations_.flash_firmware;
+    start_or_fail(std::move(job), [this, flash](const WorkerJob& job) {
+        auto progress = [this, ui = job.ui, window = job.window](unsigned done, unsigned total) {
+            post_to_ui(ui, [this, window, done, total] {
+                if (window)
+                    show_flash_progress(done, total);
+            });
+        };
+        Status result = flash(job.port_name, progress);
+        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
+            if (window)
+                finish_job(JobKind::FlashFirmware, result);
+        });
+    });
+}
+
+void AppController::start_or_fail(WorkerJob job, std::function<void(const WorkerJob&)> run) {
+    const JobKind kind = job.kind;
+    Status started = start_job(std::move(job), std::move(run));
+    if (!started)
+        finish_job(kind, started);
+}
+
+void AppController::show_flash_progress(unsigned done, unsigned total) {
+    window_->set_progress(total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total));
+    // The notice that the window will close stays up until the end.
+    if (close_pending_)
+        return;
+    window_->set_status_text(text(TEXT_FLASH_STEP) + QString::number(done) + "/" +
+                             QString::number(total) + QString::fromUtf8("…"));
+}
+
+void AppController::finish_job(JobKind kind, const Status& result) {
+    ui::MainWindow& window = *window_;
+    window.set_busy(false);
+    if (kind == JobKind::FormatMemory)
+        window.set_formatting(false);
+    if (result) {
+        if (kind != JobKind::FormatMemory)
+            window.set_progress(1.0f);
+        window.set_status_kind(ui::STATUS_SUCCESS);
+        window.set_status_text(text(success_text(kind)));
+    } else {
+        window.set_status_kind(ui::STATUS_ERROR);
+        window.set_status_text(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error()));
+    }
+    if (close_pending_) {
+        emit close_ready();
+        return;
+    }
+    // A changed board is read again; a flash leaves the sounds as they were.
+    if (result && kind != JobKind::FlashFirmware)
+        discover_board();
+}
+
+}  // namespace tovexa::app

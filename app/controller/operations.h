@@ -1,0 +1,38 @@
+#pragma once
+// Everything the controller asks of the board, the system and the user,
+// gathered so that tests can stand in for any of it.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/port_entry.h"
+#include "board/board_info.h"
+#include "common/result.h"
+
+namespace tovexa::app {
+
+struct Operations {
+    std::function<Result<std::vector<PortEntry>>()> list_ports;
+    // Called on a worker thread.
+    std::function<Result<board::BoardInfo>(const std::string& port)> read_board_info;
+    // Called on a worker thread; `progress` takes whole percentages.
+    std::function<Status(const std::string& port, const std::string& audio_path,
+                         std::function<void(std::uint8_t percent)> progress)>
+        upload_sound;
+    // Called on a worker thread.
+    std::function<Status(const std::string& port)> format_board;
+    // Called on a worker thread; `progress` takes units done and in all.
+    std::function<Status(const std::string& port,
+                         std::function<void(unsigned done, unsigned total)> progress)>
+        flash_firmware;
+    // Called on the UI thread; nothing when the user cancels.
+    std::function<std::optional<std::string>()> choose_audio_file;
+    std::function<void(const std::string& url)> open_url;
+    // Presence only: a variable set to the empty value counts as set.
+    std::function<bool(const char* name)> env_is_set;
+};
+
+}  // namespace tovexa::app

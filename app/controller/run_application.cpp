@@ -1,0 +1,64 @@
+#include "app/controller/run_application.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <cstdio>
+#include <string>
+
+#include "app/controller/app_controller.h"
+#include "app/controller/system_actions.h"
+#include "ui/main_window.h"
+#include "ui/window_loader.h"
+
+namespace tovexa::app {
+namespace {
+
+// Standard error carries the start-up failure only; Qt's fatal messages
+// (no platform plugin, no display) are that failure.
+void message_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type != QtFatalMsg)
+        return;
+    const std::string text = "Error: " + message.toStdString() + "\n";
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+    ::_exit(1);
+}
+
+}  // namespace
+
+Operations system_operations() {
+    Operations operations;
+    operations.choose_audio_file = choose_audio_file;
+    operations.open_url = open_url;
+    operations.env_is_set = env_is_set;
+    return operations;
+}
+
+Status run_application(Operations operations) {
+    qInstallMessageHandler(message_handler);
+    // No real arguments: QApplication would take options such as --style.
+    int argc = 1;
+    char program[] = "tovexa";
+    char* argv[] = {program, nullptr};
+    QApplication application(argc, argv);
+
+    ui::MainWindow contract;
+    QQmlEngine engine;
+    Result<std::unique_ptr<QQuickWindow>> window = ui::load_main_window(engine, contract);
+    if (!window)
+        return fail(window.error());
+
+    AppController controller(contract, std::move(operations));
+    controller.guard_close(**window);
+    controller.discover_board();
+    (*window)->show();
+    const int status = QApplication::exec();
+    (*window)->hide();
+    if (status != 0)
+        return fail("event loop ended with status " + std::to_string(status));
+    return {};
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,218 @@
+#pragma once
+// The controller on a bare contract object, with operations that record
+// their calls and can be held until the test lets them finish.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/controller/app_controller.h"
+#include "app/controller/operations.h"
+#include "ui/main_window.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+
+namespace tovexa::app::testing {
+
+// Cases print as their `why`.
+template <typename Case>
+requires requires(const Case& c) {
+    c.why;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "controller_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+// Runs posted work until `done` holds; the deadline only stops a broken
+// test from hanging.
+template <typename Predicate>
+bool pump_until(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+// Holds a worker until the test opens it.
+class Gate {
+public:
+    void open() { promise_.set_value(); }
+    void wait() const { future_.wait(); }
+
+private:
+    std::promise<void> promise_;
+    std::shared_future<void> future_ = promise_.get_future().share();
+};
+
+// What the fake operations saw and what they answer; shared with workers.
+struct FakeBoard {
+    std::mutex mutex;
+    std::vector<std::string> calls;  // "read /dev/x", "upload /dev/x a.wav", ...
+    int list_ports_calls = 0;
+    std::set<std::string> environment;
+    Result<std::vector<PortEntry>> ports = std::vector<PortEntry>{};
+    Result<board::BoardInfo> info = board::BoardInfo{};
+    Status job_result;
+    std::vector<unsigned> progress_steps;  // write: percentages; flash: done of 9
+    std::shared_ptr<Gate> gate;            // when set, jobs wait on it after their progress
+    std::shared_ptr<Gate> read_gate;       // when set, readings wait on it
+    std::optional<std::string> chosen_file;
+    std::vector<std::string> opened_urls;
+    std::atomic<int> finished = 0;  // jobs whose operation has returned
+
+    void record(std::string call) {
+        std::lock_guard lock(mutex);
+        calls.push_back(std::move(call));
+    }
+    std::vector<std::string> seen() {
+        std::lock_guard lock(mutex);
+        return calls;
+    }
+};
+
+inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
+    Operations ops;
+    ops.list_ports = [board] {
+        ++board->list_ports_calls;
+        return board->ports;
+    };
+    ops.read_board_info = [board](const std::string& port) {
+        board->record("read " + port);
+        if (board->read_gate)
+            board->read_gate->wait();
+        return board->info;
+    };
+    ops.upload_sound = [board](const std::string& port, const std::string& path,
+                               std::function<void(std::uint8_t)> progress) {
+        board->record("upload " + port + " " + path);
+        for (unsigned step : board->progress_steps)
+            progress(static_cast<std::uint8_t>(step));
+        if (board->gate)
+            board->gate->wait();
+        ++board->finished;
+        return board->job_result;
+    };
+    ops.format_board = [board](const std::string& port) {
+        board->record("format " + port);
+        if (board->gate)
+            board->gate->wait();
+        ++board->finished;
+        return board->job_result;
+    };
+    ops.flash_firmware = [board](const std::string& port,
+                                 std::function<void(unsigned, unsigned)> progress) {
+        board->record("flash " + port);
+        for (unsigned step : board->progress_steps)
+            progress(step, 9);
+        if (board->gate)
+            board->gate->wait();
+        ++board->finished;
+        return board->job_result;
+    };
+    ops.choose_audio_file = [board] { return board->chosen_file; };
+    ops.open_url = [board](const std::string& url) { board->opened_urls.push_back(url); };
+    ops.env_is_set = [board](const char* name) { return board->environment.count(name) > 0; };
+    return ops;
+}
+
+// Every property notification, in order, by property name.
+class ChangeLog {
+public:
+    explicit ChangeLog(ui::MainWindow& window) {
+        using W = ui::MainWindow;
+        const std::pair<const char*, void (W::*)()> notifiers[] = {
+            {"busy", &W::busy_changed},
+            {"device_connected", &W::device_connected_changed},
+            {"device_status", &W::device_status_changed},
+            {"driver_missing", &W::driver_missing_changed},
+            {"driver_url", &W::driver_url_changed},
+            {"info_ready", &W::info_ready_changed},
+            {"formatting", &W::formatting_changed},
+            {"memory_fraction", &W::memory_fraction_changed},
+            {"memory_text", &W::memory_text_changed},
+            {"port_name", &W::port_name_changed},
+            {"progress", &W::progress_changed},
+            {"sound_count", &W::sound_count_changed},
+            {"sounds", &W::sounds_changed},
+            {"status_kind", &W::status_kind_changed},
+            {"status_text", &W::status_text_changed},
+            {"audio_path", &W::audio_path_changed},
+        };
+        for (const auto& [name, signal] : notifiers)
+            QObject::connect(&window, signal,
+                             [this, name = std::string(name)] { names.push_back(name); });
+    }
+    std::vector<std::string> names;
+};
+
+inline PortEntry usb_port(std::string name, std::uint16_t vid, std::uint16_t pid,
+                          std::optional<std::string> product,
+                          std::optional<std::string> manufacturer = std::nullopt,
+                          std::optional<std::string> serial = std::nullopt) {
+    PortEntry entry;
+    entry.port_name = std::move(name);
+    entry.kind = PortKind::Usb;
+    entry.vendor_id = vid;
+    entry.product_id = pid;
+    entry.product = std::move(product);
+    entry.manufacturer = std::move(manufacturer);
+    entry.serial_number = std::move(serial);
+    return entry;
+}
+
+// Test names from the cases' `why` column.
+struct ByWhy {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* c = info.param.why; *c != '\0'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name + "_" + std::to_string(info.index);
+    }
+};
+
+inline QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+class ControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
+    ui::MainWindow window;
+    std::unique_ptr<AppController> controller =
+        std::make_unique<AppController>(window, fake_operations(board));
+};
+
+}  // namespace tovexa::app::testing

@@ -1,0 +1,163 @@
+#include "app/controller/controller_texts.h"
+#include "controller_fixture.h"
+
+namespace tovexa::app::testing {
+namespace {
+
+using tovexa::app::testing::PrintTo;
+
+[[maybe_unused]] auto* const qt_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+const PortEntry PROGRAMMER =
+    usb_port("/dev/cu.wchusbserial1420", 0x1A86, 0x7523, "TOVEX programmer", "Ravelle");
+const PortEntry OTHER_USB = usb_port("/dev/ttyUSB0", 0x0403, 0x6001, "FT232R", std::nullopt);
+
+struct NoBoardCase {
+    const char* why;
+    Result<std::vector<PortEntry>> ports;
+    const char* expected_status;
+};
+
+class NoBoardTest : public ControllerTest, public ::testing::WithParamInterface<NoBoardCase> {};
+
+TEST_P(NoBoardTest, ShowsWhatWasSeenAndKeepsTheLastBoardDisplay) {
+    // A board read earlier: its display must survive a run that finds nothing.
+    window.set_device_connected(true);
+    window.set_info_ready(true);
+    window.set_port_name("/dev/old");
+    window.set_driver_missing(true);
+    window.set_sounds({"a  ·  1.0 s"});
+    window.set_sound_count(1);
+    window.set_memory_fraction(0.5f);
+    window.set_memory_text("Mémoire : x");
+    board->ports = GetParam().ports;
+
+    controller->discover_board();
+
+    EXPECT_EQ(window.device_status(), q(GetParam().expected_status));
+    EXPECT_EQ(window.port_name(), QString());
+    EXPECT_FALSE(window.device_connected());
+    EXPECT_FALSE(window.info_ready());
+    EXPECT_FALSE(window.driver_missing());
+    EXPECT_EQ(window.sounds(), QStringList{"a  ·  1.0 s"});
+    EXPECT_EQ(window.sound_count(), 1);
+    EXPECT_EQ(window.memory_fraction(), 0.5f);
+    EXPECT_EQ(window.memory_text(), "Mémoire : x");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(board->seen().empty()) << "no port, no job";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discovery, NoBoardTest,
+    ::testing::Values(
+        NoBoardCase{"nothing plugged in", std::vector<PortEntry>{},
+                    "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis cliquez sur "
+                    "Détecter."},
+        NoBoardCase{"a failed enumeration counts as no port", fail("IOKit refused"),
+                    "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis cliquez sur "
+                    "Détecter."},
+        NoBoardCase{"USB ports that are not the programmer are listed",
+                    std::vector<PortEntry>{OTHER_USB},
+                    "Aucun bruiteur Ravelle identifié. Ports USB vus : /dev/ttyUSB0 [VID 0403 "
+                    "PID 6001 prod=Some(\"FT232R\") série=None]"}),
+    ByWhy{});
+
+TEST_F(ControllerTest, FoundProgrammerAnnouncesTheReadingThenShowsTheBoard) {
+    board->ports = std::vector<PortEntry>{OTHER_USB, PROGRAMMER};
+    board::BoardInfo info;
+    info.serial = "KXV-A4611C98";
+    info.used_blocks = 104;
+    info.total_blocks = 2042;
+    board->info = info;
+    window.set_driver_missing(true);
+    window.set_status_kind(3);
+
+    controller->discover_board();
+
+    EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1420");
+    EXPECT_TRUE(window.device_connected());
+    EXPECT_FALSE(window.info_ready());
+    EXPECT_FALSE(window.driver_missing());
+    EXPECT_FALSE(window.busy()) << "reading the board is not an operation";
+    EXPECT_EQ(window.device_status(), "Détecté sur /dev/cu.wchusbserial1420 — lecture des infos…");
+
+    ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+    EXPECT_EQ(board->seen(), std::vector<std::string>{"read /dev/cu.wchusbserial1420"});
+    EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 0 son(s)");
+    EXPECT_EQ(window.status_kind(), 0);
+}
+
+struct DemoCase {
+    const char* why;
+    std::set<std::string> environment;
+    bool expect_driver_demo;
+};
+
+class DemoTest : public ControllerTest, public ::testing::WithParamInterface<DemoCase> {};
+
+TEST_P(DemoTest, NeitherEnumeratesNorStartsAJob) {
+    board->environment = GetParam().environment;
+    board->ports = std::vector<PortEntry>{PROGRAMMER};
+    controller->discover_board();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(board->list_ports_calls, 0);
+    EXPECT_TRUE(board->seen().empty());
+    EXPECT_EQ(window.driver_missing(), GetParam().expect_driver_demo);
+    EXPECT_EQ(window.device_connected(), !GetParam().expect_driver_demo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discovery, DemoTest,
+    ::testing::Values(DemoCase{"driver demo alone", {DEMO_DRIVER_VARIABLE}, true},
+                      DemoCase{"board demo alone", {DEMO_VARIABLE}, false},
+                      DemoCase{"the driver demo wins over the board demo",
+                               {DEMO_VARIABLE, DEMO_DRIVER_VARIABLE},
+                               true}),
+    ByWhy{});
+
+TEST_F(ControllerTest, DriverDemoShowsTheHintAndTheDownloadPage) {
+    window.set_device_connected(true);
+    window.set_info_ready(true);
+    board->environment = {DEMO_DRIVER_VARIABLE};
+    controller->discover_board();
+    EXPECT_FALSE(window.device_connected());
+    EXPECT_FALSE(window.info_ready());
+    EXPECT_TRUE(window.driver_missing());
+    EXPECT_EQ(window.driver_url(), "https://www.wch-ic.com/downloads/CH34XSER_MAC_ZIP.html");
+    EXPECT_EQ(window.device_status(),
+              "Bruiteur détecté, mais le pilote du programmateur TOVEX est requis sur macOS pour "
+              "la gestion des sons. Installez-le, puis rebranchez l'appareil.");
+}
+
+TEST_F(ControllerTest, BoardDemoWritesItsTableInOrderAndLeavesTheStatusAlone) {
+    // Start from values that all differ from the demonstration's, so that
+    // every write shows up as a change.
+    window.set_driver_missing(true);
+    window.set_status_kind(3);
+    window.set_status_text("avant");
+    window.set_busy(true);
+    window.set_progress(0.3f);
+    board->environment = {DEMO_VARIABLE};
+    ChangeLog log(window);
+
+    controller->discover_board();
+
+    const std::vector<std::string> expected = {
+        "device_connected", "info_ready",  "driver_missing", "port_name",  "device_status",
+        "memory_fraction",  "memory_text", "sounds",         "sound_count"};
+    EXPECT_EQ(log.names, expected);
+    EXPECT_EQ(window.port_name(), "COM3");
+    EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 2 son(s)");
+    EXPECT_EQ(window.memory_fraction(), 0.05f);
+    EXPECT_EQ(window.memory_text(),
+              "Mémoire : 6.4 s utilisées · 119.6 s disponibles (126 s au total)");
+    EXPECT_EQ(window.sounds(),
+              (QStringList{"FT0019_H14.wav  ·  3.5 s", "FT0020_H19.wav  ·  2.5 s"}));
+    EXPECT_EQ(window.sound_count(), 2);
+    EXPECT_TRUE(window.device_connected());
+    EXPECT_TRUE(window.info_ready());
+}
+
+}  // namespace
+}  // namespace tovexa::app::testing

@@ -1,0 +1,216 @@
+#include "app/controller/controller_texts.h"
+#include "controller_fixture.h"
+
+namespace tovexa::app::testing {
+namespace {
+
+using tovexa::app::testing::PrintTo;
+
+const PortEntry PROGRAMMER = usb_port("/dev/cu.wchusbserial1", 0x1A86, 0x7523, "TOVEX");
+
+void start(AppController& controller, JobKind kind) {
+    switch (kind) {
+        case JobKind::WriteSound:
+            return controller.write_sound();
+        case JobKind::FormatMemory:
+            return controller.format_memory();
+        case JobKind::FlashFirmware:
+            return controller.flash_firmware();
+        case JobKind::ReadInfo:
+            break;
+    }
+    FAIL() << "not started from a button";
+}
+
+struct StartCase {
+    const char* why;
+    JobKind kind;
+    std::vector<std::string> changes;
+    const char* text;
+    std::string call;
+};
+
+class JobStartTest : public ControllerTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(JobStartTest, EntersTheWorkingStateInOrderWithCopiedInputs) {
+    const StartCase& c = GetParam();
+    window.set_port_name("/dev/tovex");
+    window.set_audio_path("/tmp/son é.wav");
+    window.set_status_kind(3);
+    window.set_status_text("Erreur : avant");
+    window.set_progress(0.5f);
+    board->gate = std::make_shared<Gate>();
+    ChangeLog log(window);
+
+    start(*controller, c.kind);
+    const std::vector<std::string> start_changes = log.names;
+    // The job works on its own copies.
+    window.set_port_name("/dev/other");
+    window.set_audio_path("/tmp/other.wav");
+    ASSERT_TRUE(pump_until([&] { return !board->seen().empty(); }));
+    board->gate->open();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+
+    EXPECT_EQ(start_changes, c.changes);
+    EXPECT_EQ(board->seen().front(), c.call);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, JobStartTest,
+    ::testing::Values(StartCase{"write",
+                                JobKind::WriteSound,
+                                {"busy", "status_kind", "progress", "status_text"},
+                                TEXT_WRITING,
+                                "upload /dev/tovex /tmp/son é.wav"},
+                      StartCase{"format keeps the progress bar",
+                                JobKind::FormatMemory,
+                                {"busy", "formatting", "status_kind", "status_text"},
+                                TEXT_FORMATTING,
+                                "format /dev/tovex"},
+                      StartCase{"flash",
+                                JobKind::FlashFirmware,
+                                {"busy", "status_kind", "progress", "status_text"},
+                                TEXT_OPENING_PORT,
+                                "flash /dev/tovex"}),
+    ByWhy{});
+
+TEST_F(ControllerTest, StartTextsAndFormattingFlag) {
+    const std::pair<JobKind, const char*> cases[] = {{JobKind::WriteSound, TEXT_WRITING},
+                                                     {JobKind::FormatMemory, TEXT_FORMATTING},
+                                                     {JobKind::FlashFirmware, TEXT_OPENING_PORT}};
+    for (const auto& [kind, text] : cases) {
+        board->gate = std::make_shared<Gate>();
+        start(*controller, kind);
+        EXPECT_EQ(window.status_text(), q(text));
+        EXPECT_EQ(window.status_kind(), 1);
+        EXPECT_TRUE(window.busy());
+        EXPECT_EQ(window.formatting(), kind == JobKind::FormatMemory);
+        board->gate->open();
+        ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    }
+}
+
+struct ProgressCase {
+    const char* why;
+    JobKind kind;
+    std::vector<unsigned> steps;
+    float progress;
+    const char* status_text;
+};
+
+class JobProgressTest : public ControllerTest,
+                        public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(JobProgressTest, ShowsTheLastReport) {
+    const ProgressCase& c = GetParam();
+    board->progress_steps = c.steps;
+    board->gate = std::make_shared<Gate>();
+    start(*controller, c.kind);
+    ASSERT_TRUE(pump_until([&] { return window.progress() == c.progress; }));
+    EXPECT_EQ(window.status_text(), q(c.status_text));
+    EXPECT_TRUE(window.busy());
+    board->gate->open();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, JobProgressTest,
+    ::testing::Values(
+        ProgressCase{"write: percentage over 100, text kept",
+                     JobKind::WriteSound,
+                     {1, 42},
+                     0.42f,
+                     "Écriture du son…"},
+        ProgressCase{"flash: units done over total, counted in the text",
+                     JobKind::FlashFirmware,
+                     {1, 2, 5},
+                     5.0f / 9.0f,
+                     "Programmation 5/9…"},
+        ProgressCase{"flash: last unit", JobKind::FlashFirmware, {9}, 1.0f, "Programmation 9/9…"}),
+    ByWhy{});
+
+struct ResultCase {
+    const char* why;
+    JobKind kind;
+    bool succeed;
+    float progress;  // before: 0.25 (format leaves it), start resets it to 0
+    int status_kind;
+    const char* status_text;
+    int discoveries;
+};
+
+class JobResultTest : public ControllerTest, public ::testing::WithParamInterface<ResultCase> {};
+
+TEST_P(JobResultTest, EndsTheWorkingStateAndReadsTheBoardAgainOnlyAfterAChange) {
+    const ResultCase& c = GetParam();
+    board->ports = std::vector<PortEntry>{PROGRAMMER};
+    window.set_port_name("/dev/cu.wchusbserial1");
+    window.set_device_connected(true);
+    window.set_progress(0.25f);
+    board->job_result = c.succeed ? Status{} : Status{fail("ouverture COM3 échouée: absent")};
+    board->gate = std::make_shared<Gate>();
+    board->read_gate = std::make_shared<Gate>();
+
+    start(*controller, c.kind);
+    board->gate->open();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+
+    EXPECT_FALSE(window.formatting());
+    EXPECT_EQ(window.progress(), c.progress);
+    EXPECT_EQ(window.status_kind(), c.status_kind);
+    EXPECT_EQ(window.status_text(), q(c.status_text));
+    EXPECT_EQ(board->list_ports_calls, c.discoveries);
+    if (c.discoveries > 0) {
+        EXPECT_EQ(window.device_status(), "Détecté sur /dev/cu.wchusbserial1 — lecture des infos…");
+    }
+    board->read_gate->open();
+    if (c.discoveries > 0)
+        ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, JobResultTest,
+    ::testing::Values(ResultCase{"write succeeds", JobKind::WriteSound, true, 1.0f, 2,
+                                 "Son écrit avec succès.", 1},
+                      ResultCase{"format succeeds, progress untouched", JobKind::FormatMemory, true,
+                                 0.25f, 2, "Opération terminée avec succès.", 1},
+                      ResultCase{"flash succeeds, board not read again", JobKind::FlashFirmware,
+                                 true, 1.0f, 2, "Programmation terminée avec succès.", 0},
+                      ResultCase{"write fails", JobKind::WriteSound, false, 0.0f, 3,
+                                 "Erreur : ouverture COM3 échouée: absent", 0},
+                      ResultCase{"format fails: overlay gone, progress kept", JobKind::FormatMemory,
+                                 false, 0.25f, 3, "Erreur : ouverture COM3 échouée: absent", 0},
+                      ResultCase{"flash fails", JobKind::FlashFirmware, false, 0.0f, 3,
+                                 "Erreur : ouverture COM3 échouée: absent", 0}),
+    ByWhy{});
+
+TEST_F(ControllerTest, WorkPostedAfterTheWindowIsGoneIsDropped) {
+    auto lone_window = std::make_unique<ui::MainWindow>();
+    AppController lone(*lone_window, fake_operations(board));
+    board->gate = std::make_shared<Gate>();
+    board->progress_steps = {50};
+    lone.write_sound();
+    lone_window.reset();
+    board->gate->open();
+    // Nothing is left to write to; AddressSanitizer reports any attempt.
+    ASSERT_TRUE(pump_until([&] { return board->finished == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST_F(ControllerTest, WorkPostedAfterTheControllerIsGoneIsDropped) {
+    board->gate = std::make_shared<Gate>();
+    controller->format_memory();
+    controller.reset();
+    board->gate->open();
+    ASSERT_TRUE(pump_until([&] { return board->finished == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(window.busy()) << "the result had nowhere to go";
+    EXPECT_TRUE(window.formatting());
+}
+
+}  // namespace
+}  // namespace tovexa::app::testing

@@ -1,0 +1,63 @@
+#include <cstdlib>
+
+#include "app/controller/system_actions.h"
+#include "controller_fixture.h"
+
+namespace tovexa::app::testing {
+namespace {
+
+using tovexa::app::testing::PrintTo;
+
+TEST(EnvironmentTest, PresenceAloneCounts) {
+    ::setenv("TOVEXA_TEST_EMPTY", "", 1);
+    ::setenv("TOVEXA_TEST_FULL", "1", 1);
+    ::unsetenv("TOVEXA_TEST_ABSENT");
+    EXPECT_TRUE(env_is_set("TOVEXA_TEST_EMPTY")) << "the empty value counts as set";
+    EXPECT_TRUE(env_is_set("TOVEXA_TEST_FULL"));
+    EXPECT_FALSE(env_is_set("TOVEXA_TEST_ABSENT"));
+}
+
+struct BrowseCase {
+    const char* why;
+    std::optional<std::string> chosen;
+    const char* expected;
+};
+
+class BrowseTest : public ControllerTest, public ::testing::WithParamInterface<BrowseCase> {};
+
+TEST_P(BrowseTest, SetsThePathOnlyOnAChoice) {
+    window.set_audio_path("/avant.wav");
+    board->chosen_file = GetParam().chosen;
+    controller->browse_audio();
+    EXPECT_EQ(window.audio_path(), q(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Browse, BrowseTest,
+                         ::testing::Values(BrowseCase{"cancelled", std::nullopt, "/avant.wav"},
+                                           BrowseCase{"chosen, UTF-8 kept", "/sons/sirène.mp3",
+                                                      "/sons/sirène.mp3"}),
+                         ByWhy{});
+
+struct DriverCase {
+    const char* why;
+    const char* url;
+    std::vector<std::string> opened;
+};
+
+class DriverPageTest : public ControllerTest, public ::testing::WithParamInterface<DriverCase> {};
+
+TEST_P(DriverPageTest, OpensOnlyAnAddressThatIsSet) {
+    window.set_driver_url(q(GetParam().url));
+    controller->download_driver();
+    EXPECT_EQ(board->opened_urls, GetParam().opened);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, DriverPageTest,
+                         ::testing::Values(DriverCase{"outside the driver demonstration", "", {}},
+                                           DriverCase{"the demonstration's page",
+                                                      "https://example.org/p?a=1&b=2",
+                                                      {"https://example.org/p?a=1&b=2"}}),
+                         ByWhy{});
+
+}  // namespace
+}  // namespace tovexa::app::testing
