@@ -9,7 +9,7 @@
 
 namespace tovexa::firmware {
 
-// 125 KiB-units of 1 024 bytes: the part's usable flash, not 128 KiB.
+// 125 units of 1 024 bytes: the usable flash, not 128 KiB.
 inline constexpr std::size_t FLASH_IMAGE_SIZE = 128'000;
 inline constexpr std::uint8_t ERASED_BYTE = 0xFF;
 // The boot ROM starts the application only when the first eight vector words
