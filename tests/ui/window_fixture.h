@@ -1,0 +1,97 @@
+#pragma once
+// The real QML window on a contract object, rendered offscreen.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+
+#include "ui/main_window.h"
+#include "ui/window_loader.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+inline void PrintTo(const QColor& colour, std::ostream* os) {
+    *os << colour.name(QColor::HexArgb).toStdString();
+}
+
+namespace tovexa::ui::testing {
+
+template <typename Case>
+requires requires(const Case& c) {
+    c.why;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
+
+struct ByWhy {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* c = info.param.why; *c != '\0'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name + "_" + std::to_string(info.index);
+    }
+};
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "window_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QGuiApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication> app_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto loaded = load_main_window(engine, contract);
+        ASSERT_TRUE(loaded) << loaded.error();
+        window = std::move(*loaded);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QQuickItem* item(const char* name) const {
+        auto* found = window->findChild<QQuickItem*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    bool enabled(const char* name) const { return item(name)->isEnabled(); }
+    bool visible(const char* name) const { return item(name)->isVisible(); }
+    QString text(const char* name) const { return item(name)->property("text").toString(); }
+    QColor colour(const char* name) const { return item(name)->property("color").value<QColor>(); }
+
+    QPoint centre_of(const char* name) const {
+        QQuickItem* target = item(name);
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    void click_at(QPoint point) {
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, point);
+        QCoreApplication::processEvents();
+    }
+    void click(const char* name) { click_at(centre_of(name)); }
+    void settle() { QCoreApplication::processEvents(); }
+
+    MainWindow contract;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+inline QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace tovexa::ui::testing
