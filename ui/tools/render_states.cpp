@@ -4,6 +4,8 @@
 // window takes over as it would a dark system appearance.
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
@@ -143,7 +145,10 @@ int main(int argc, char** argv) {
         }
         state.apply(contract, **window);
         (*window)->show();
-        QCoreApplication::processEvents();
+        // Lets fade-ins such as the spinner's finish before the picture.
+        QEventLoop settle;
+        QTimer::singleShot(400, &settle, &QEventLoop::quit);
+        settle.exec();
         const QImage image = (*window)->grabWindow();
         const QString path = QStringLiteral("%1/%2-%3.png").arg(out_dir, state.name, appearance);
         if (!image.save(path)) {
