@@ -1,0 +1,256 @@
+#include "audio/ffmpeg_decoder.h"
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "audio/ffmpeg_errors.h"
+#include "audio/memory_input.h"
+#include "audio/sample_conversion.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace tovexa::audio {
+
+namespace {
+
+constexpr unsigned START_SAMPLE_RATE = 44100;
+constexpr unsigned START_CHANNELS = 1;
+// FFmpeg itself keeps probing below this score and warns of a possible
+// misdetection at it; lower guesses come from the extension or a stray frame
+// marker in unrelated bytes (a text file named .mp3), not from the content.
+constexpr int MIN_PROBE_SCORE = AVPROBE_SCORE_RETRY;
+
+const char* const NO_FORMAT =
+    "MP3 illisible : unsupported feature: core (probe): no suitable format reader found";
+const char* const NO_DECODER = "décodeur MP3 : unsupported feature: core (codec):unsupported codec";
+
+struct FormatCloser {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecFreer {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+
+// The program writes nothing to standard error; FFmpeg's warnings go too.
+void silence_ffmpeg() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// Demuxers such as HLS or MOV references would follow names found in the
+// file; only the bytes in memory may be read.
+int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+Error open_failure(int error) {
+    return fail("MP3 illisible : " + describe_av_error(error));
+}
+Error decode_failure(int error) {
+    return fail("décodage MP3 : " + describe_av_error(error));
+}
+
+Result<FormatPtr> open_container(MemoryInput& input, std::optional<std::string_view> extension) {
+    if (input.context() == nullptr) {
+        return open_failure(AVERROR(ENOMEM));
+    }
+    // The probe weighs a name's extension; the name is never opened.
+    const std::string name = extension ? "x." + std::string(*extension) : std::string();
+    const AVInputFormat* format = nullptr;
+    const int score = av_probe_input_buffer2(input.context(), &format, name.c_str(), nullptr, 0, 0);
+    if (score < MIN_PROBE_SCORE || format == nullptr) {
+        return fail(NO_FORMAT);
+    }
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        return open_failure(AVERROR(ENOMEM));
+    }
+    raw->pb = input.context();
+    raw->flags |= AVFMT_FLAG_CUSTOM_IO;
+    raw->io_open = refuse_nested_open;
+    // On failure FFmpeg frees the context itself.
+    const int opened = avformat_open_input(&raw, name.c_str(), format, nullptr);
+    if (opened < 0) {
+        return open_failure(opened);
+    }
+    FormatPtr container(raw);
+    // Like FFmpeg's own tools, go on without the extra details when the
+    // look-ahead fails: the decoder finds them in the packets.
+    (void)avformat_find_stream_info(container.get(), nullptr);
+    return container;
+}
+
+// The first sound track whose codec the container identifies. Cover art and
+// video tracks are passed over even when they come first.
+const AVStream* first_audio_track(const AVFormatContext& container) {
+    for (unsigned i = 0; i < container.nb_streams; ++i) {
+        const AVCodecParameters* params = container.streams[i]->codecpar;
+        if (params->codec_type == AVMEDIA_TYPE_AUDIO && params->codec_id != AV_CODEC_ID_NONE) {
+            return container.streams[i];
+        }
+    }
+    return nullptr;
+}
+
+Result<CodecPtr> open_decoder(const AVStream& track) {
+    const AVCodec* codec = avcodec_find_decoder(track.codecpar->codec_id);
+    if (codec == nullptr) {
+        return fail(NO_DECODER);
+    }
+    CodecPtr decoder(avcodec_alloc_context3(codec));
+    if (!decoder) {
+        return fail("décodeur MP3 : " + describe_av_error(AVERROR(ENOMEM)));
+    }
+    int error = avcodec_parameters_to_context(decoder.get(), track.codecpar);
+    if (error >= 0) {
+        decoder->pkt_timebase = track.time_base;
+        error = avcodec_open2(decoder.get(), codec, nullptr);
+    }
+    if (error < 0) {
+        return fail("décodeur MP3 : " + describe_av_error(error));
+    }
+    return decoder;
+}
+
+std::optional<SampleLayout> layout_of(int format) {
+    const auto sample_format = static_cast<AVSampleFormat>(format);
+    const bool planar = av_sample_fmt_is_planar(sample_format) != 0;
+    switch (av_get_packed_sample_fmt(sample_format)) {
+        case AV_SAMPLE_FMT_U8:
+            return SampleLayout{SampleEncoding::U8, planar};
+        case AV_SAMPLE_FMT_S16:
+            return SampleLayout{SampleEncoding::S16, planar};
+        case AV_SAMPLE_FMT_S32:
+            return SampleLayout{SampleEncoding::S32, planar};
+        case AV_SAMPLE_FMT_S64:
+            return SampleLayout{SampleEncoding::S64, planar};
+        case AV_SAMPLE_FMT_FLT:
+            return SampleLayout{SampleEncoding::F32, planar};
+        case AV_SAMPLE_FMT_DBL:
+            return SampleLayout{SampleEncoding::F64, planar};
+        default:
+            return std::nullopt;
+    }
+}
+
+class Decoding {
+public:
+    Decoding(AVCodecContext& decoder, std::size_t max_samples)
+        : decoder_(decoder), max_samples_(max_samples), frame_(av_frame_alloc()) {}
+
+    // Sends one packet (null to flush) and collects every block it yields.
+    Status feed(const AVPacket* packet) {
+        if (!frame_) {
+            return decode_failure(AVERROR(ENOMEM));
+        }
+        const int sent = avcodec_send_packet(&decoder_, packet);
+        if (sent == AVERROR_INVALIDDATA) {
+            return {};
+        }
+        if (sent < 0 && sent != AVERROR_EOF) {
+            return decode_failure(sent);
+        }
+        while (true) {
+            const int received = avcodec_receive_frame(&decoder_, frame_.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF ||
+                received == AVERROR_INVALIDDATA) {
+                return {};
+            }
+            if (received < 0) {
+                return decode_failure(received);
+            }
+            Status appended = append(*frame_);
+            av_frame_unref(frame_.get());
+            if (!appended) {
+                return appended;
+            }
+        }
+    }
+
+    DecodedAudio take() && { return std::move(audio_); }
+
+private:
+    Status append(const AVFrame& frame) {
+        const auto layout = layout_of(frame.format);
+        if (!layout) {
+            return fail("décodage MP3 : unsupported feature: sample format");
+        }
+        const unsigned channels = static_cast<unsigned>(std::max(frame.ch_layout.nb_channels, 1));
+        const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
+        if (frames * channels > max_samples_ - audio_.samples.size()) {
+            return fail("décodage MP3 : limit reached: more than " + std::to_string(max_samples_) +
+                        " decoded samples");
+        }
+        audio_.channels = channels;
+        audio_.sample_rate = static_cast<unsigned>(std::max(frame.sample_rate, 0));
+        append_as_s16(*layout, frame.extended_data, frames, channels, audio_.samples);
+        return {};
+    }
+
+    AVCodecContext& decoder_;
+    std::size_t max_samples_;
+    FramePtr frame_;
+    DecodedAudio audio_{{}, START_CHANNELS, START_SAMPLE_RATE};
+};
+
+}  // namespace
+
+Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
+                                        std::optional<std::string_view> extension,
+                                        std::size_t max_samples) {
+    silence_ffmpeg();
+    MemoryInput input(bytes);
+    auto container = open_container(input, extension);
+    if (!container) {
+        return std::move(container).take_error();
+    }
+    const AVStream* track = first_audio_track(**container);
+    if (track == nullptr) {
+        return fail("aucune piste audio dans le MP3");
+    }
+    auto decoder = open_decoder(*track);
+    if (!decoder) {
+        return std::move(decoder).take_error();
+    }
+
+    Decoding decoding(**decoder, max_samples);
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) {
+        return decode_failure(AVERROR(ENOMEM));
+    }
+    // Any failure to read the next packet, end of stream included, ends the
+    // reading quietly with what was decoded so far.
+    while (av_read_frame(container->get(), packet.get()) >= 0) {
+        Status fed = packet->stream_index == track->index ? decoding.feed(packet.get()) : Status{};
+        av_packet_unref(packet.get());
+        if (!fed) {
+            return std::move(fed).take_error();
+        }
+    }
+    if (Status flushed = decoding.feed(nullptr); !flushed) {
+        return std::move(flushed).take_error();
+    }
+    DecodedAudio audio = std::move(decoding).take();
+    if (audio.samples.empty()) {
+        return fail("MP3 vide ou non décodable");
+    }
+    return audio;
+}
+
+}  // namespace tovexa::audio

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "audio/board_format.h"
+
+namespace tovexa::audio {
+
+using SoundPage = std::array<std::uint8_t, PAGE_BYTES>;
+
+// Packs each pair A, B (A the earlier) into three bytes:
+//   byte 0 = bits 7..4 of B | bits 7..4 of A (in the low nibble)
+//   byte 1 = bits 15..8 of A
+//   byte 2 = bits 15..8 of B
+// so bits 3..0 of every sample are dropped. Only whole pages of PAGE_SAMPLES
+// are made; the samples left over are not sent.
+std::vector<SoundPage> pack_sound_pages(std::span<const std::int16_t> mono);
+
+}  // namespace tovexa::audio

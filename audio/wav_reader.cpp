@@ -1,0 +1,229 @@
+#include "audio/wav_reader.h"
+
+#include <array>
+#include <cstring>
+#include <optional>
+#include <string>
+
+namespace tovexa::audio {
+
+namespace {
+
+constexpr std::uint16_t FORMAT_PCM = 0x0001;
+constexpr std::uint16_t FORMAT_IEEE_FLOAT = 0x0003;
+constexpr std::uint16_t FORMAT_EXTENSIBLE = 0xFFFE;
+
+// The sub-format GUIDs of WAVE_FORMAT_EXTENSIBLE share all but their first
+// two bytes, which repeat the plain format tag.
+constexpr std::array<std::uint8_t, 14> GUID_TAIL = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                    0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+constexpr std::uint32_t FMT_SIZE_PLAIN = 16;
+constexpr std::uint32_t FMT_SIZE_EX = 18;
+constexpr std::uint32_t FMT_SIZE_EXTENSIBLE = 40;
+constexpr std::uint16_t EXTENSIBLE_CB_SIZE = 22;
+
+Error short_read() {
+    return fail("Failed to read enough bytes.");
+}
+Error ill_formed(const char* reason) {
+    return fail(std::string("Ill-formed WAVE file: ") + reason);
+}
+Error too_wide() {
+    return fail("The sample has more bits than the destination type.");
+}
+Error unsupported() {
+    return fail("The wave format of the file is not supported.");
+}
+Error float_samples() {
+    return fail("The sample format differs from the destination format.");
+}
+
+class ByteCursor {
+public:
+    explicit ByteCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    std::size_t remaining() const { return bytes_.size() - offset_; }
+
+    std::optional<std::span<const std::uint8_t>> take(std::size_t count) {
+        if (count > remaining()) {
+            return std::nullopt;
+        }
+        auto taken = bytes_.subspan(offset_, count);
+        offset_ += count;
+        return taken;
+    }
+
+private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t offset_ = 0;
+};
+
+std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t u32_at(std::span<const std::uint8_t> b, std::size_t at) {
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+bool tag_is(std::span<const std::uint8_t> b, const char* tag) {
+    return std::memcmp(b.data(), tag, 4) == 0;
+}
+
+struct WavFormat {
+    unsigned channels;
+    unsigned sample_rate;
+    unsigned bytes_per_sample;
+    unsigned block_align;
+};
+
+// The integer-PCM and float rules shared by the plain and extensible forms;
+// `bits` is the container width.
+Result<WavFormat> check_sample_kind(bool is_float, unsigned bits, WavFormat format) {
+    if (is_float) {
+        if (bits != 32) {
+            return ill_formed("bits per sample is not 32");
+        }
+        return float_samples();
+    }
+    if (bits == 24 || bits == 32) {
+        return too_wide();
+    }
+    if (bits != 8 && bits != 16) {
+        return ill_formed("bits per sample is not 8 or 16");
+    }
+    return format;
+}
+
+Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk) {
+    if (chunk.size() < FMT_SIZE_PLAIN) {
+        return ill_formed("invalid fmt chunk size");
+    }
+    const std::uint16_t tag = u16_at(chunk, 0);
+    const unsigned channels = u16_at(chunk, 2);
+    const unsigned sample_rate = u32_at(chunk, 4);
+    const unsigned block_align = u16_at(chunk, 12);
+    const unsigned bits = u16_at(chunk, 14);
+
+    if (tag != FORMAT_PCM && tag != FORMAT_IEEE_FLOAT && tag != FORMAT_EXTENSIBLE) {
+        return unsupported();
+    }
+    if (channels == 0) {
+        return ill_formed("file contains zero channels");
+    }
+    if (bits == 0) {
+        return ill_formed("bits per sample is 0");
+    }
+    if (bits % 8 != 0) {
+        return ill_formed("bits per sample is not a multiple of 8");
+    }
+    const std::size_t size = chunk.size();
+    if (size != FMT_SIZE_PLAIN && size != FMT_SIZE_EX && size != FMT_SIZE_EXTENSIBLE) {
+        return ill_formed("unexpected fmt chunk size");
+    }
+    const std::optional<std::uint16_t> cb_size =
+        size > FMT_SIZE_PLAIN ? std::optional(u16_at(chunk, 16)) : std::nullopt;
+
+    bool is_float = tag == FORMAT_IEEE_FLOAT;
+    if (tag == FORMAT_EXTENSIBLE) {
+        if (size != FMT_SIZE_EXTENSIBLE || cb_size != EXTENSIBLE_CB_SIZE) {
+            return ill_formed("unexpected WAVEFORMATEXTENSIBLE size");
+        }
+        const unsigned valid_bits = u16_at(chunk, 18);
+        if (valid_bits > bits) {
+            return ill_formed("sample bits exceeds size of sample");
+        }
+        const auto guid = chunk.subspan(24, 16);
+        const std::uint16_t sub_format = u16_at(guid, 0);
+        if (!std::equal(GUID_TAIL.begin(), GUID_TAIL.end(), guid.begin() + 2) ||
+            (sub_format != FORMAT_PCM && sub_format != FORMAT_IEEE_FLOAT)) {
+            return unsupported();
+        }
+        is_float = sub_format == FORMAT_IEEE_FLOAT;
+    } else if (size != FMT_SIZE_PLAIN && (size != FMT_SIZE_EX || cb_size != 0)) {
+        return ill_formed("unexpected WAVEFORMATEX size");
+    }
+    if (block_align != channels * (bits / 8)) {
+        return ill_formed("inconsistent fmt chunk");
+    }
+    return check_sample_kind(is_float, bits,
+                             WavFormat{channels, sample_rate, bits / 8, block_align});
+}
+
+std::vector<std::int16_t> read_samples(std::span<const std::uint8_t> data, unsigned width) {
+    std::vector<std::int16_t> samples(data.size() / width);
+    if (width == 1) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<std::int16_t>(data[i] - 128);
+        }
+    } else {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            samples[i] = static_cast<std::int16_t>(u16_at(data, 2 * i));
+        }
+    }
+    return samples;
+}
+
+}  // namespace
+
+Result<DecodedAudio> read_wav(std::span<const std::uint8_t> bytes) {
+    ByteCursor cursor(bytes);
+    auto riff = cursor.take(4);
+    if (!riff) {
+        return short_read();
+    }
+    if (!tag_is(*riff, "RIFF")) {
+        return ill_formed("no RIFF tag found");
+    }
+    if (!cursor.take(4)) {  // the RIFF size, which the chunks make redundant
+        return short_read();
+    }
+    auto wave = cursor.take(4);
+    if (!wave) {
+        return short_read();
+    }
+    if (!tag_is(*wave, "WAVE")) {
+        return ill_formed("no WAVE tag found");
+    }
+
+    std::optional<WavFormat> format;
+    while (true) {
+        auto header = cursor.take(8);
+        if (!header) {
+            return short_read();
+        }
+        const std::uint32_t length = u32_at(*header, 4);
+        if (tag_is(*header, "data")) {
+            if (!format) {
+                return ill_formed("missing fmt chunk");
+            }
+            if (length % format->block_align != 0) {
+                return ill_formed("data chunk length is not a multiple of sample size");
+            }
+            auto data = cursor.take(length);
+            if (!data) {
+                return short_read();
+            }
+            return DecodedAudio{read_samples(*data, format->bytes_per_sample), format->channels,
+                                format->sample_rate};
+        }
+        auto body = cursor.take(length);
+        if (!body) {
+            return short_read();
+        }
+        if (tag_is(*header, "fmt ")) {
+            auto parsed = parse_fmt(*body);
+            if (!parsed) {
+                return std::move(parsed).take_error();
+            }
+            format = *parsed;
+        }
+        // Chunks of odd length are followed by one pad byte.
+        (void)cursor.take(length % 2);
+    }
+}
+
+}  // namespace tovexa::audio

@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "audio/decode_audio_file.h"
+#include "audio/ffmpeg_decoder.h"
+#include "audio/file_extension.h"
+#include "audio/mono_mix.h"
+#include "audio_samples.h"
+#include "wav_builder.h"
+
+namespace tovexa::audio {
+namespace {
+
+using namespace testing;
+
+const std::string kNoFormat =
+    "MP3 illisible : unsupported feature: core (probe): no suitable format reader found";
+
+// Every fixture holds a 441 Hz tone at half scale, the same in each channel.
+struct FixtureCase {
+    const char* file;
+    unsigned channels;
+    unsigned rate;
+    double seconds;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) {
+    *os << c.file;
+}
+
+class FixtureTable : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(FixtureTable, DecodesTheToneAtItsOwnRate) {
+    const FixtureCase& c = GetParam();
+    auto extension = audio_file_extension(c.file);
+    auto decoded = decode_with_ffmpeg(fixture_bytes(c.file), extension);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->channels, c.channels);
+    EXPECT_EQ(decoded->sample_rate, c.rate);
+    const double seconds = double(decoded->samples.size()) / c.channels / c.rate;
+    // Encoders add a little priming and padding.
+    EXPECT_NEAR(seconds, c.seconds, 0.03);
+    auto mono = mix_to_mono(decoded->samples, c.channels);
+    EXPECT_NEAR(peak(mono), 16384, 1200) << "scaled to 16 bits";
+    EXPECT_NEAR(mean_period(mono), c.rate / 441.0, 0.5) << "channels interleaved in order";
+}
+
+TEST_P(FixtureTable, ComesOutMonoAtTheBoardRate) {
+    const FixtureCase& c = GetParam();
+    // The WAV reader's road has tests of its own; here every file takes the
+    // general decoder's.
+    auto extension = audio_file_extension(c.file);
+    if (takes_wav_reader(extension)) {
+        extension = "wave";
+    }
+    auto mono = decode_audio_bytes(fixture_bytes(c.file), extension);
+    ASSERT_TRUE(mono.ok()) << mono.error();
+    EXPECT_NEAR(double(mono->size()) / 44100, c.seconds, 0.03);
+    EXPECT_NEAR(peak(*mono), 16384, 1200);
+    EXPECT_NEAR(mean_period(*mono), 100.0, 0.5) << "441 Hz at 44 100 Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureTable,
+                         ::testing::Values(FixtureCase{"tone_mono_44100.mp3", 1, 44100, 0.25},
+                                           FixtureCase{"tone_stereo_48000.m4a", 2, 48000, 0.25},
+                                           FixtureCase{"tone_mono_22050.flac", 1, 22050, 0.25},
+                                           FixtureCase{"tone_stereo_44100.ogg", 2, 44100, 0.25},
+                                           FixtureCase{"tone_mono_44100_alac.m4a", 1, 44100, 0.1},
+                                           FixtureCase{"tone_stereo_22050.aiff", 2, 22050, 0.1},
+                                           FixtureCase{"tone_mono_48000.caf", 1, 48000, 0.1},
+                                           FixtureCase{"tone_stereo_44100_s16.wav", 2, 44100, 0.1},
+                                           FixtureCase{"tone_mono_48000_s24.wav", 1, 48000, 0.1},
+                                           FixtureCase{"tone_mono_22050_u8.wav", 1, 22050, 0.1},
+                                           // the sound is the second track, after a picture
+                                           FixtureCase{"picture_first.mkv", 1, 44100, 0.1}),
+                         [](const auto& info) {
+                             std::string name = info.param.file;
+                             for (char& ch : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) {
+                                     ch = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+struct FailureCase {
+    const char* why;
+    Bytes bytes;
+    std::optional<std::string> extension;
+    std::string error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+Bytes text(const char* s) {
+    return Bytes(s, s + std::char_traits<char>::length(s));
+}
+
+// The ALAC fixture with its sample entry renamed to MPEG-H 3D audio, a codec
+// FFmpeg identifies but cannot decode.
+Bytes codec_without_decoder() {
+    Bytes file = fixture_bytes("tone_mono_44100_alac.m4a");
+    const std::string haystack(file.begin(), file.end());
+    const std::size_t entry = haystack.find("alac", haystack.find("stsd"));
+    const std::string renamed = "mhm1";
+    std::copy(renamed.begin(), renamed.end(), file.begin() + std::ptrdiff_t(entry));
+    return file;
+}
+
+Bytes wav_with_tag(std::uint16_t format_tag) {
+    return riff_wave({fmt_chunk({format_tag, 1, 8000, 16}), chunk("data", Bytes(64, 0))});
+}
+
+class DecoderFailureTable : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(DecoderFailureTable, FailsWithItsText) {
+    const FailureCase& c = GetParam();
+    auto decoded = decode_with_ffmpeg(c.bytes, c.extension);
+    ASSERT_FALSE(decoded.ok()) << c.why;
+    EXPECT_EQ(decoded.error(), c.error) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecoderFailureTable,
+    ::testing::Values(
+        FailureCase{"a text file named .mp3",
+                    text("Liste des courses :\n- pain\n- lait\n- 3 oeufs\n"), "mp3", kNoFormat},
+        FailureCase{"an empty file named .mp3", {}, "mp3", kNoFormat},
+        FailureCase{"an empty file without extension", {}, std::nullopt, kNoFormat},
+        FailureCase{"a container whose only track has no identified codec", wav_with_tag(0x1234),
+                    "bin", "aucune piste audio dans le MP3"},
+        FailureCase{"an identified codec without decoder", codec_without_decoder(), "m4a",
+                    "décodeur MP3 : unsupported feature: core (codec):unsupported codec"},
+        FailureCase{"a decoder FFmpeg will not open by default", wav_with_tag(0x2048), "bin",
+                    "décodeur MP3 : unsupported feature: Experimental feature"},
+        FailureCase{"a WAV header with no sample in it",
+                    riff_wave({fmt_chunk({PCM, 1, 8000, 16}), chunk("data", {})}), "bin",
+                    "MP3 vide ou non décodable"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(GeneralDecoder, TooManySamplesIsALimitNotACrash) {
+    auto decoded = decode_with_ffmpeg(fixture_bytes("tone_mono_44100.mp3"), "mp3", 1000);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error(), "décodage MP3 : limit reached: more than 1000 decoded samples");
+}
+
+TEST(GeneralDecoder, ACutFileGivesWhatWasThere) {
+    Bytes whole = fixture_bytes("tone_mono_22050.flac");
+    auto full = decode_with_ffmpeg(whole, "flac");
+    // Most of the file is header and padding; cut into the audio frames.
+    Bytes start(whole.begin(), whole.end() - 1500);
+    auto cut = decode_with_ffmpeg(start, "flac");
+    ASSERT_TRUE(full.ok() && cut.ok()) << (cut.ok() ? full.error() : cut.error());
+    EXPECT_GT(cut->samples.size(), 0u);
+    EXPECT_LT(cut->samples.size(), full->samples.size());
+    EXPECT_TRUE(std::equal(cut->samples.begin(), cut->samples.end(), full->samples.begin()));
+}
+
+TEST(GeneralDecoder, AMalformedPacketIsSkippedAndDecodingGoesOn) {
+    Bytes file = fixture_bytes("tone_mono_22050.flac");
+    auto full = decode_with_ffmpeg(file, "flac");
+    ASSERT_TRUE(full.ok()) << full.error();
+    // FLAC frames open with the sync code FF F8; invert the body of the first.
+    std::vector<std::size_t> syncs;
+    for (std::size_t i = 4; i + 1 < file.size(); ++i) {
+        if (file[i] == 0xFF && file[i + 1] == 0xF8) {
+            syncs.push_back(i);
+        }
+    }
+    ASSERT_GE(syncs.size(), 3u);
+    for (std::size_t i = syncs[0] + 16; i < syncs[1] - 4; ++i) {
+        file[i] ^= 0xFF;
+    }
+    auto damaged = decode_with_ffmpeg(file, "flac");
+    ASSERT_TRUE(damaged.ok()) << damaged.error();
+    ASSERT_LT(damaged->samples.size(), full->samples.size());
+    const std::size_t lost = full->samples.size() - damaged->samples.size();
+    EXPECT_LT(lost, full->samples.size() / 2) << "only the spoilt frame is lost";
+    EXPECT_TRUE(std::equal(damaged->samples.begin(), damaged->samples.end(),
+                           full->samples.begin() + std::ptrdiff_t(lost)))
+        << "the frames after it decode as before";
+}
+
+TEST(GeneralDecoder, NeverOpensFilesNamedInsideTheBytes) {
+    // A playlist naming a real file: FFmpeg would otherwise open and decode it.
+    const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" +
+                                 fixture_path("tone_mono_44100.mp3") + "\n#EXT-X-ENDLIST\n";
+    auto decoded = decode_with_ffmpeg(Bytes(playlist.begin(), playlist.end()), "m3u8");
+    EXPECT_FALSE(decoded.ok());
+}
+
+}  // namespace
+}  // namespace tovexa::audio
