@@ -1,0 +1,35 @@
+// The general decoder over arbitrary bytes in memory, with the first byte
+// choosing the extension hint.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "audio/ffmpeg_decoder.h"
+#include "audio/mono_mix.h"
+
+namespace {
+constexpr std::array<std::string_view, 9> HINTS = {"",     "mp3", "m4a", "flac", "ogg",
+                                                   "aiff", "caf", "wav", "m3u8"};
+// Enough for seconds of sound, small enough to keep each run quick.
+constexpr std::size_t MAX_SAMPLES = std::size_t{1} << 22;
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view hint = HINTS[data[0] % HINTS.size()];
+    auto decoded = tovexa::audio::decode_with_ffmpeg(
+        {data + 1, size - 1}, hint.empty() ? std::nullopt : std::optional(hint), MAX_SAMPLES);
+    if (!decoded) {
+        return 0;
+    }
+    if (decoded->samples.empty() || decoded->samples.size() > MAX_SAMPLES ||
+        decoded->channels == 0) {
+        __builtin_trap();
+    }
+    tovexa::audio::mix_to_mono(std::move(decoded->samples), decoded->channels);
+    return 0;
+}
