@@ -128,6 +128,20 @@ Result<CodecPtr> open_decoder(const AVStream& track) {
     return decoder;
 }
 
+// The container's announced length, for one allocation instead of many;
+// a wrong or missing figure only costs re-allocations.
+std::size_t expected_samples(const AVFormatContext& container, const AVStream& track,
+                             std::size_t max_samples) {
+    const AVCodecParameters& params = *track.codecpar;
+    if (container.duration <= 0 || params.sample_rate <= 0 || params.ch_layout.nb_channels <= 0) {
+        return 0;
+    }
+    const double seconds = static_cast<double>(container.duration) / AV_TIME_BASE;
+    const double samples = seconds * params.sample_rate * params.ch_layout.nb_channels * 1.01;
+    return samples < static_cast<double>(max_samples) ? static_cast<std::size_t>(samples)
+                                                      : max_samples;
+}
+
 std::optional<SampleLayout> layout_of(int format) {
     const auto sample_format = static_cast<AVSampleFormat>(format);
     const bool planar = av_sample_fmt_is_planar(sample_format) != 0;
@@ -183,6 +197,7 @@ public:
         }
     }
 
+    void reserve(std::size_t samples) { audio_.samples.reserve(samples); }
     DecodedAudio take() && { return std::move(audio_); }
 
 private:
@@ -230,6 +245,7 @@ Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
     }
 
     Decoding decoding(**decoder, max_samples);
+    decoding.reserve(expected_samples(**container, *track, max_samples));
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         return decode_failure(AVERROR(ENOMEM));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,27 +39,31 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::string& path) {
     if (file.get() < 0) {
         return system_failure();
     }
-    std::vector<std::uint8_t> bytes;
+    std::size_t expected = 0;
     struct stat info {};
     if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.reserve(static_cast<std::size_t>(info.st_size));
+        expected = static_cast<std::size_t>(info.st_size);
     }
-    constexpr std::size_t CHUNK = 256 * 1024;
+    // One read for a regular file; the loop also serves pipes and files that
+    // grow while they are read.
+    std::vector<std::uint8_t> bytes(expected + 1);
+    std::size_t filled = 0;
     while (true) {
-        const std::size_t old_size = bytes.size();
-        bytes.resize(old_size + CHUNK);
-        const ssize_t got = ::read(file.get(), bytes.data() + old_size, CHUNK);
+        if (filled == bytes.size()) {
+            bytes.resize(bytes.size() + std::max<std::size_t>(bytes.size(), 64 * 1024));
+        }
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) {
-            bytes.resize(old_size);
             continue;
         }
         if (got < 0) {
             return system_failure();
         }
-        bytes.resize(old_size + static_cast<std::size_t>(got));
         if (got == 0) {
+            bytes.resize(filled);
             return bytes;
         }
+        filled += static_cast<std::size_t>(got);
     }
 }
 

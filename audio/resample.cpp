@@ -27,21 +27,31 @@ std::vector<std::int16_t> resample_to_board_rate(std::vector<std::int16_t> mono,
         return mono;
     }
     const std::uint64_t out_length = resampled_length(mono.size(), rate);
+    // Downsampling reads at or after the index it writes, so it can work in
+    // place; upsampling needs room.
+    std::vector<std::int16_t> grown;
+    if (rate < BOARD_SAMPLE_RATE) {
+        grown.resize(out_length);
+    }
+    const std::int16_t* in = mono.data();
+    std::int16_t* out = rate < BOARD_SAMPLE_RATE ? grown.data() : mono.data();
     const std::size_t last = mono.size() - 1;
     const double source_rate = rate;
-    std::vector<std::int16_t> out;
-    out.reserve(out_length);
     for (std::uint64_t i = 0; i < out_length; ++i) {
         const double position = source_rate * static_cast<double>(i) / BOARD_SAMPLE_RATE;
         // A position can only pass the last sample through rounding at the
         // very end of a downsampled buffer; hold the last sample there.
         const std::size_t k = std::min(static_cast<std::size_t>(position), last);
-        const double a = mono[k];
-        const double b = k == last ? a : mono[k + 1];
+        const double a = in[k];
+        const double b = k == last ? a : in[k + 1];
         const double value = std::round((position - static_cast<double>(k)) * (b - a) + a);
-        out.push_back(static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0)));
+        out[i] = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
     }
-    return out;
+    if (rate < BOARD_SAMPLE_RATE) {
+        return grown;
+    }
+    mono.resize(out_length);
+    return mono;
 }
 
 }  // namespace tovexa::audio
