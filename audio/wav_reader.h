@@ -9,7 +9,8 @@
 // sample has more bits than the destination type." (24 and 32-bit integers),
 // "The wave format of the file is not supported." (other format tags and
 // sub-formats), "The sample format differs from the destination format."
-// (32-bit float).
+// (32-bit float). A data chunk longer than the bytes left counts as the
+// file ending early, so the reason "invalid data chunk length" never arises.
 
 #include <cstdint>
 #include <span>
