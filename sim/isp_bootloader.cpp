@@ -72,14 +72,14 @@ std::vector<Reply> IspBootloader::receive(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) {
         if (stage_ == Stage::Autobaud) {
             if (byte == '?') {
-                emit(faults_.autobaud_reply.value_or("Synchronized\r\n"));
+                answer(faults_.autobaud_reply.value_or("Synchronized\r\n"));
                 stage_ = Stage::Synchronizing;
             }
             continue;
         }
         // The ROM echoes as it receives, data lines included, while echo is on.
         if (echo_)
-            emit(std::string(1, static_cast<char>(byte)));
+            answer(std::string(1, static_cast<char>(byte)));
         if (byte == '\r' || byte == '\n') {
             if (!line_.empty())
                 take_line(std::exchange(line_, {}));
@@ -99,7 +99,7 @@ void IspBootloader::take_line(std::string line) {
         case Stage::Synchronizing:
             // Anything but the handshake answer sends the ROM back to autobaud.
             if (line == "Synchronized") {
-                emit("OK\r\n");
+                answer("OK\r\n");
                 stage_ = Stage::Crystal;
             } else {
                 stage_ = Stage::Autobaud;
@@ -107,7 +107,7 @@ void IspBootloader::take_line(std::string line) {
             break;
         case Stage::Crystal:
             if (decimal(line)) {
-                emit("OK\r\n");
+                answer("OK\r\n");
                 stage_ = Stage::Commands;
             } else {
                 stage_ = Stage::Autobaud;
@@ -127,44 +127,44 @@ void IspBootloader::command(const std::string& line) {
     if (tokens.empty())
         return;
     if (tokens[0].size() != 1)
-        return emit_code(IspCode::InvalidCommand);
+        return answer_code(IspCode::InvalidCommand);
     const char letter = tokens[0][0];
     if (faults_.command_answer && faults_.command_answer->letter == letter) {
-        return emit(faults_.command_answer->reply + "\r\n");
+        return answer(faults_.command_answer->reply + "\r\n");
     }
 
     std::vector<std::uint32_t> args;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
         const auto value = decimal(tokens[i]);
         if (!value)
-            return emit_code(IspCode::ParamError);
+            return answer_code(IspCode::ParamError);
         args.push_back(*value);
     }
     switch (letter) {
         case 'J': {
             const std::int32_t code = faults_.identification_code.value_or(0);
-            return emit(std::to_string(code) + "\r\n" + std::to_string(ISP_PART_ID) + "\r\n");
+            return answer(std::to_string(code) + "\r\n" + std::to_string(ISP_PART_ID) + "\r\n");
         }
         case 'U':
-            return emit_code(unlock(args));
+            return answer_code(unlock(args));
         case 'P':
-            return emit_code(prepare(args));
+            return answer_code(prepare(args));
         case 'E': {
             const IspCode code = erase(args);
             const auto sectors = code == IspCode::Success ? args[1] - args[0] + 1 : 0;
-            return emit_code(code, ISP_SECTOR_ERASE_DELAY * sectors);
+            return answer_code(code, ISP_SECTOR_ERASE_DELAY * sectors);
         }
         case 'A':
             if (args.size() != 1 || args[0] > 1)
-                return emit_code(IspCode::ParamError);
+                return answer_code(IspCode::ParamError);
             echo_ = args[0] == 1;
-            return emit_code(IspCode::Success);
+            return answer_code(IspCode::Success);
         case 'W':
-            return emit_code(write_to_ram(args));
+            return answer_code(write_to_ram(args));
         case 'C':
-            return emit_code(copy_to_flash(args));
+            return answer_code(copy_to_flash(args));
         default:
-            return emit_code(IspCode::InvalidCommand);
+            return answer_code(IspCode::InvalidCommand);
     }
 }
 
@@ -275,7 +275,7 @@ void IspBootloader::data_line(const std::string& line) {
     const bool good = !chunk_damaged_ && chunk_.size() <= write_remaining_ &&
                       decimal(line) == std::optional<std::uint32_t>(sum);
     if (faults_.data_block_reply) {
-        emit(*faults_.data_block_reply + "\r\n");
+        answer(*faults_.data_block_reply + "\r\n");
         stage_ = Stage::Commands;
         return;
     }
@@ -287,19 +287,19 @@ void IspBootloader::data_line(const std::string& line) {
             stage_ = Stage::Commands;
     }
     // After RESEND the host sends the same chunk again.
-    emit(good ? "OK\r\n" : "RESEND\r\n");
+    answer(good ? "OK\r\n" : "RESEND\r\n");
     chunk_.clear();
     chunk_lines_ = 0;
     chunk_damaged_ = false;
 }
 
-void IspBootloader::emit(std::string_view text) {
+void IspBootloader::answer(std::string_view text) {
     if (replies_.empty())
         replies_.emplace_back();
     replies_.back().bytes.insert(replies_.back().bytes.end(), text.begin(), text.end());
 }
 
-void IspBootloader::emit_code(IspCode code, serial::Duration delay) {
+void IspBootloader::answer_code(IspCode code, serial::Duration delay) {
     const std::string text = std::to_string(static_cast<std::int32_t>(code)) + "\r\n";
     replies_.push_back(Reply{Bytes(text.begin(), text.end()), delay});
 }

@@ -77,8 +77,8 @@ private:
     void data_line(const std::string& line);
     bool prepared_for(std::uint32_t first, std::uint32_t last) const;
 
-    void emit(std::string_view text);
-    void emit_code(IspCode code, serial::Duration delay = {});
+    void answer(std::string_view text);
+    void answer_code(IspCode code, serial::Duration delay = {});
 
     SimulatedBoard* board_;
     IspFaults faults_;

@@ -164,8 +164,9 @@ TEST_P(JobResultTest, EndsTheWorkingStateAndReadsTheBoardAgainOnlyAfterAChange) 
         EXPECT_EQ(window.device_status(), "Détecté sur /dev/cu.wchusbserial1 — lecture des infos…");
     }
     board->read_gate->open();
-    if (c.discoveries > 0)
+    if (c.discoveries > 0) {
         ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

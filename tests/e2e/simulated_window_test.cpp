@@ -1,0 +1,99 @@
+// A newcomer's road through the real window and controller, against the
+// simulated board: read, write a file, see the list refreshed, format, flash.
+
+#include <chrono>
+#include <thread>
+
+#include "app/application_operations.h"
+#include "app/controller/app_controller.h"
+#include "app/ports/list_ports.h"
+#include "sim/isp_bootloader.h"
+#include "sim/simulated_board.h"
+#include "sim/simulated_port_device.h"
+#include "window_fixture.h"
+
+namespace tovexa::ui::testing {
+namespace {
+
+[[maybe_unused]] auto* const qt_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+template <typename Predicate>
+bool wait_for(Predicate done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+class SimulatedWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        app::Operations operations =
+            app::application_operations(sim::simulated_connector(board, clock, /*paced=*/false));
+        operations.list_ports = [] {
+            return Result<std::vector<app::PortEntry>>({app::simulated_port_entry()});
+        };
+        operations.env_is_set = [](const char*) { return false; };
+        operations.choose_audio_file = [] {
+            return std::optional<std::string>(AUDIO_FIXTURES "/tone_stereo_48000.m4a");
+        };
+        controller = std::make_unique<app::AppController>(contract, operations);
+        QObject::connect(&contract, &MainWindow::status_text_changed,
+                         [this] { statuses.push_back(contract.status_text()); });
+    }
+
+    // Jobs run on their own threads; the simulated board answers at once on
+    // a clock whose waits cost nothing.
+    serial::ManualClock clock;
+    std::shared_ptr<sim::SimulatedBoard> board =
+        std::make_shared<sim::SimulatedBoard>(std::string{}, sim::isp_bootloader_factory());
+    std::unique_ptr<app::AppController> controller;
+    QStringList statuses;
+};
+
+TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 0 son(s)"));
+    EXPECT_FALSE(enabled("write_button"));  // no file chosen yet
+
+    click("browse_button");
+    ASSERT_TRUE(enabled("write_button"));
+    click("write_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
+    EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
+    // A successful write reads the board again and shows the new sound.
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready() && contract.sound_count() == 1; }));
+    EXPECT_EQ(contract.sounds(), QStringList{q("tone_stereo_4800  ·  0.2 s")});
+    EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 1 son(s)"));
+
+    click("format_button");
+    ASSERT_TRUE(visible("confirm_dialog"));
+    click("erase_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.formatting(); }));
+    EXPECT_EQ(contract.status_text(), q("Opération terminée avec succès."));
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready() && contract.sound_count() == 0; }));
+    EXPECT_TRUE(board->sounds().empty());
+
+    statuses.clear();
+    click("firmware_tab");
+    click("flash_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
+    QStringList expected{q("Ouverture du port…")};
+    for (int k = 1; k <= 9; ++k)
+        expected << q("Programmation %1/9…").arg(k);
+    expected << q("Programmation terminée avec succès.");
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(text("firmware_progress_text"), q("100 %"));
+    EXPECT_EQ(board->running(), sim::Program::Application);
+}
+
+}  // namespace
+}  // namespace tovexa::ui::testing
