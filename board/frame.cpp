@@ -1,5 +1,7 @@
 #include "board/frame.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -53,14 +55,15 @@ std::uint16_t frame_checksum(std::span<const std::uint8_t> payload) {
 Bytes encode_frame(std::uint8_t code, std::span<const std::uint8_t> payload) {
     const auto length = static_cast<std::uint16_t>(payload.size());
     const std::uint16_t checksum = frame_checksum(payload);
-    Bytes frame;
-    frame.reserve(payload.size() + FRAME_HEADER_SIZE + FRAME_CHECKSUM_SIZE);
-    frame.insert(frame.end(),
-                 {FRAME_MAGIC_0, FRAME_MAGIC_1, code, static_cast<std::uint8_t>(length >> 8),
-                  static_cast<std::uint8_t>(length & 0xFF)});
-    frame.insert(frame.end(), payload.begin(), payload.end());
-    frame.push_back(static_cast<std::uint8_t>(checksum >> 8));
-    frame.push_back(static_cast<std::uint8_t>(checksum & 0xFF));
+    Bytes frame(FRAME_HEADER_SIZE + payload.size() + FRAME_CHECKSUM_SIZE);
+    frame[0] = FRAME_MAGIC_0;
+    frame[1] = FRAME_MAGIC_1;
+    frame[2] = code;
+    frame[3] = static_cast<std::uint8_t>(length >> 8);
+    frame[4] = static_cast<std::uint8_t>(length & 0xFF);
+    std::copy(payload.begin(), payload.end(), frame.begin() + FRAME_HEADER_SIZE);
+    frame[frame.size() - 2] = static_cast<std::uint8_t>(checksum >> 8);
+    frame[frame.size() - 1] = static_cast<std::uint8_t>(checksum & 0xFF);
     return frame;
 }
 

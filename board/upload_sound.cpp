@@ -1,5 +1,6 @@
 #include "board/upload_sound.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "audio/decode_audio_file.h"
@@ -31,10 +32,11 @@ std::string sound_name_for(std::string_view path) {
 }
 
 Bytes sound_header(const DateStamp& stamp, std::string_view name) {
-    Bytes header{SOUND_KIND, 0x00};
-    header.insert(header.end(), stamp.begin(), stamp.end());
-    header.insert(header.end(), name.begin(), name.end());
-    header.push_back(0x00);
+    // Kind, 0x00, the date stamp, the name, then its terminating 0x00.
+    Bytes header(2 + stamp.size() + name.size() + 1, 0x00);
+    header[0] = SOUND_KIND;
+    std::copy(stamp.begin(), stamp.end(), header.begin() + 2);
+    std::copy(name.begin(), name.end(), header.begin() + 2 + stamp.size());
     return header;
 }
 

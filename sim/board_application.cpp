@@ -23,11 +23,15 @@ constexpr std::uint8_t KIND_END = 0xFF;
 Bytes frame(std::uint8_t code, std::span<const std::uint8_t> payload) {
     const auto n = static_cast<std::uint16_t>(payload.size());
     const std::uint16_t sum = board::frame_checksum(payload);
-    Bytes out = {MAGIC[0], MAGIC[1], code, static_cast<std::uint8_t>(n >> 8),
-                 static_cast<std::uint8_t>(n)};
-    out.insert(out.end(), payload.begin(), payload.end());
-    out.push_back(static_cast<std::uint8_t>(sum >> 8));
-    out.push_back(static_cast<std::uint8_t>(sum));
+    Bytes out(payload.size() + 7);
+    out[0] = MAGIC[0];
+    out[1] = MAGIC[1];
+    out[2] = code;
+    out[3] = static_cast<std::uint8_t>(n >> 8);
+    out[4] = static_cast<std::uint8_t>(n);
+    std::copy(payload.begin(), payload.end(), out.begin() + 5);
+    out[out.size() - 2] = static_cast<std::uint8_t>(sum >> 8);
+    out[out.size() - 1] = static_cast<std::uint8_t>(sum);
     return out;
 }
 
