@@ -1,6 +1,7 @@
 // A newcomer's road through the real window and controller, against the
 // simulated board: read, write a file, see the list refreshed, format, flash.
 
+#include <QApplication>
 #include <chrono>
 #include <thread>
 
@@ -15,8 +16,24 @@
 namespace tovexa::ui::testing {
 namespace {
 
+// The controller links Qt Widgets (for the file dialog), and with it QtTest
+// sends its clicks through QApplication: the application must be one.
+class WidgetsEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "simulated_window_test";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { app_.reset(); }
+
+private:
+    std::unique_ptr<QApplication> app_;
+};
+
 [[maybe_unused]] auto* const qt_environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+    ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
 
 template <typename Predicate>
 bool wait_for(Predicate done) {
