@@ -24,6 +24,11 @@ while IFS= read -r fuzzer; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  # Real files give the fuzzers a head start into the formats.
+  case "$name" in
+    fuzz_wav_reader | fuzz_general_decoder) cp -n tests/audio/fixtures/* "$corpus"/ ;;
+    fuzz_flash_blocks) cp -n firmware/standin_firmware.hex "$corpus"/ ;;
+  esac
   echo "== $name: ${seconds} s"
   "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$name-" "$corpus" "${seeds[@]}"
