@@ -13,7 +13,9 @@ struct Error {
     std::string text;
 };
 
-inline Error fail(std::string text) { return Error{std::move(text)}; }
+inline Error fail(std::string text) {
+    return Error{std::move(text)};
+}
 
 template <typename T>
 class [[nodiscard]] Result {

@@ -18,7 +18,8 @@ public:
     virtual void sleep_for(Duration d) = 0;
     void sleep_until(TimePoint t) {
         const TimePoint current = now();
-        if (t > current) sleep_for(t - current);
+        if (t > current)
+            sleep_for(t - current);
     }
 };
 
@@ -42,7 +43,8 @@ public:
     void sleep_for(Duration d) override { advance(d); }
     void advance(Duration d) {
         std::lock_guard lock(mutex_);
-        if (d > Duration::zero()) now_ += d;
+        if (d > Duration::zero())
+            now_ += d;
     }
     Duration elapsed() const { return now() - TimePoint{}; }
 

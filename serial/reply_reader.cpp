@@ -19,28 +19,37 @@ Result<std::optional<std::uint8_t>> ReplyReader::next_byte() {
 
 Status ReplyReader::finish_carriage_return() {
     auto next = link_->read_byte();
-    if (!next) return std::move(next).take_error();
-    if (*next && **next != LF) pushed_back_ = **next;
+    if (!next)
+        return std::move(next).take_error();
+    if (*next && **next != LF)
+        pushed_back_ = **next;
     return {};
 }
 
 Result<std::string> ReplyReader::read_line() {
     auto first = next_byte();
-    if (!first) return std::move(first).take_error();
-    if (!*first) return fail("timeout ISP: aucune réponse");
-    if (**first == LF) return std::string{};
+    if (!first)
+        return std::move(first).take_error();
+    if (!*first)
+        return fail("timeout ISP: aucune réponse");
+    if (**first == LF)
+        return std::string{};
     if (**first == CR) {
-        if (auto s = finish_carriage_return(); !s) return std::move(s).take_error();
+        if (auto s = finish_carriage_return(); !s)
+            return std::move(s).take_error();
         return std::string{};
     }
 
     std::string line(1, static_cast<char>(**first));
     while (line.size() < LONGEST_REPLY_LINE) {
         auto next = link_->read_byte();
-        if (!next) return std::move(next).take_error();
-        if (!*next || **next == LF) break;
+        if (!next)
+            return std::move(next).take_error();
+        if (!*next || **next == LF)
+            break;
         if (**next == CR) {
-            if (auto s = finish_carriage_return(); !s) return std::move(s).take_error();
+            if (auto s = finish_carriage_return(); !s)
+                return std::move(s).take_error();
             break;
         }
         line.push_back(static_cast<char>(**next));
@@ -51,8 +60,10 @@ Result<std::string> ReplyReader::read_line() {
 Status expect_line(ReplyReader& reader, std::string_view expected) {
     for (int i = 0; i < EXPECT_LINE_ATTEMPTS; ++i) {
         auto line = reader.read_line();
-        if (!line) return std::move(line).take_error();
-        if (line->find(expected) != std::string::npos) return {};
+        if (!line)
+            return std::move(line).take_error();
+        if (line->find(expected) != std::string::npos)
+            return {};
     }
     return fail("réponse attendue contenant '" + std::string(expected) + "' non reçue");
 }

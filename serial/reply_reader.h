@@ -36,5 +36,4 @@ private:
 // Succeeds on the first of up to three lines that contains `expected`.
 Status expect_line(ReplyReader& reader, std::string_view expected);
 
-
 }  // namespace tovexa::serial

@@ -9,7 +9,7 @@ namespace tovexa::sim {
 inline constexpr const char* SIMULATOR_ENV = "TOVEXA_SIMULATOR";
 
 inline constexpr const char* SIMULATED_PORT_NAME = "/dev/cu.wchusbserial-tovexa-simulated";
-inline constexpr unsigned SIMULATED_VENDOR_ID = 0x1A86;  // WCH
+inline constexpr unsigned SIMULATED_VENDOR_ID = 0x1A86;   // WCH
 inline constexpr unsigned SIMULATED_PRODUCT_ID = 0x7523;  // CH340
 inline constexpr const char* SIMULATED_MANUFACTURER = "wch.cn";
 inline constexpr const char* SIMULATED_PRODUCT = "TOVEX Programmer (simulé)";

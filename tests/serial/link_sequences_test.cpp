@@ -9,7 +9,8 @@ namespace {
 struct LinkFixture : ::testing::Test {
     ManualClock clock;
     testing::ScriptedState state;
-    SerialLink link = std::move(*open_link(testing::scripted_connector(state, clock), "/dev/x", BOARD_BAUD));
+    SerialLink link =
+        std::move(*open_link(testing::scripted_connector(state, clock), "/dev/x", BOARD_BAUD));
 };
 
 TEST_F(LinkFixture, ResetSequencesKeepTheirOrderAndWaits) {
@@ -42,11 +43,11 @@ TEST_F(LinkFixture, DrainSwallowsPendingBytesAndRestoresTheTimeout) {
 
 TEST(OpenLink, WrapsTheDeviceFailureWithThePortName) {
     ManualClock clock;
-    Connector connector{[](const std::string&, std::uint32_t)
-                            -> Result<std::unique_ptr<PortDevice>> {
-                            return fail("No such file or directory");
-                        },
-                        &clock};
+    Connector connector{
+        [](const std::string&, std::uint32_t) -> Result<std::unique_ptr<PortDevice>> {
+            return fail("No such file or directory");
+        },
+        &clock};
     auto link = open_link(connector, "/dev/cu.missing", BOARD_BAUD);
     ASSERT_FALSE(link);
     EXPECT_EQ(link.error(), "ouverture /dev/cu.missing échouée: No such file or directory");

@@ -9,7 +9,8 @@ namespace {
 struct ReaderFixture : ::testing::Test {
     ManualClock clock;
     testing::ScriptedState state;
-    SerialLink link = std::move(*open_link(testing::scripted_connector(state, clock), "/dev/x", ISP_BAUD));
+    SerialLink link =
+        std::move(*open_link(testing::scripted_connector(state, clock), "/dev/x", ISP_BAUD));
     ReplyReader reader{link};
 
     std::vector<std::string> lines(int count) {
@@ -47,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CR with nothing after it", "J\r", {"J", kTimeout}},
         LineCase{"empty lines from CR and LF alone", "\r\n\n\rX", {"", "", "", "X"}},
         LineCase{"bytes stopping mid-line give the partial line", "Synchro", {"Synchro", kTimeout}},
-        LineCase{"invalid UTF-8 becomes U+FFFD", "a\xFF" "b\r\n", {"a\xEF\xBF\xBD" "b"}}),
+        LineCase{"invalid UTF-8 becomes U+FFFD",
+                 "a\xFF"
+                 "b\r\n",
+                 {"a\xEF\xBF\xBD"
+                  "b"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(ReaderFixture, LongLinesAreCutAt512Bytes) {

@@ -41,15 +41,17 @@ public:
         }
         return n;
     }
-    Result<std::size_t> write_some(std::span<const std::uint8_t> bytes,
-                                   serial::Duration) override {
-        if (!state_->fail_write.empty()) return fail(state_->fail_write);
+    Result<std::size_t> write_some(std::span<const std::uint8_t> bytes, serial::Duration) override {
+        if (!state_->fail_write.empty())
+            return fail(state_->fail_write);
         state_->written.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         return bytes.size();
     }
     Status set_modem_line(serial::ModemLine line, bool asserted) override {
-        if (!state_->fail_line.empty()) return fail(state_->fail_line);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - start_);
+        if (!state_->fail_line.empty())
+            return fail(state_->fail_line);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(clock_->now() - start_);
         state_->line_events.push_back(std::string(line == serial::ModemLine::Dtr ? "DTR" : "RTS") +
                                       (asserted ? "+" : "-") + "@" + std::to_string(ms.count()) +
                                       "ms");
@@ -64,8 +66,8 @@ private:
 
 inline serial::Connector scripted_connector(ScriptedState& state, serial::ManualClock& clock) {
     return serial::Connector{
-        [&state, &clock](const std::string&, std::uint32_t)
-            -> Result<std::unique_ptr<serial::PortDevice>> {
+        [&state, &clock](const std::string&,
+                         std::uint32_t) -> Result<std::unique_ptr<serial::PortDevice>> {
             return std::unique_ptr<serial::PortDevice>(
                 std::make_unique<ScriptedDevice>(state, clock));
         },

@@ -224,7 +224,8 @@ TEST_F(WindowTest, TypingIntoTheFileFieldSetsThePath) {
     contract.set_device_connected(true);
     settle();
     click("audio_field");
-    for (char c : std::string("/s.wav")) QTest::keyClick(window.get(), c);
+    for (char c : std::string("/s.wav"))
+        QTest::keyClick(window.get(), c);
     settle();
     EXPECT_EQ(contract.audio_path(), "/s.wav");
     EXPECT_TRUE(enabled("write_button"));

@@ -5,12 +5,12 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
 #include <QQmlEngine>
 #include <QTextStream>
+#include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <vector>
