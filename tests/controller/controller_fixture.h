@@ -19,6 +19,7 @@
 
 #include "app/controller/app_controller.h"
 #include "app/controller/operations.h"
+#include "qt_support.h"
 #include "ui/main_window.h"
 
 inline void PrintTo(const QString& text, std::ostream* os) {
@@ -36,34 +37,8 @@ void PrintTo(const Case& c, std::ostream* os) {
     *os << c.why;
 }
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "controller_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
-
-// Runs posted work until `done` holds; the deadline only stops a broken
-// test from hanging.
-template <typename Predicate>
-bool pump_until(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    QCoreApplication::processEvents();
-    return true;
-}
+using QtEnvironment = tovexa::testing::QtAppEnvironment<QGuiApplication>;
+using tovexa::testing::pump_until;
 
 // Holds a worker until the test opens it.
 class Gate {

@@ -8,6 +8,7 @@
 #include "app/application_operations.h"
 #include "app/controller/app_controller.h"
 #include "app/ports/list_ports.h"
+#include "qt_support.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port_device.h"
@@ -18,34 +19,14 @@ namespace {
 
 // The controller links Qt Widgets (for the file dialog), and with it QtTest
 // sends its clicks through QApplication: the application must be one.
-class WidgetsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "simulated_window_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app_;
-};
-
 [[maybe_unused]] auto* const qt_environment =
-    ::testing::AddGlobalTestEnvironment(new WidgetsEnvironment);
+    ::testing::AddGlobalTestEnvironment(new tovexa::testing::QtAppEnvironment<QApplication>);
 
+// The whole road runs in well under a second; the limit only stops a broken
+// test from hanging.
 template <typename Predicate>
 bool wait_for(Predicate done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    QCoreApplication::processEvents();
-    return true;
+    return tovexa::testing::pump_until(done, std::chrono::seconds(20));
 }
 
 class SimulatedWindowTest : public WindowTest {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <memory>
 
+#include "qt_support.h"
 #include "ui/main_window.h"
 #include "ui/window_loader.h"
 
@@ -40,19 +41,7 @@ struct ByWhy {
     }
 };
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "window_test";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QGuiApplication>(argc, argv);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    std::unique_ptr<QGuiApplication> app_;
-};
+using QtEnvironment = tovexa::testing::QtAppEnvironment<QGuiApplication>;
 
 class WindowTest : public ::testing::Test {
 protected:
