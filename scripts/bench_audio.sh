@@ -11,7 +11,7 @@ build="${1:-build/bench}"
 runs="${RUNS:-5}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVEXA_BUILD_BENCH=ON \
-  -DTOVEXA_BUILD_TESTS=OFF -DTOVEXA_BUILD_UI=OFF -DTOVEXA_SANITIZE=OFF >/dev/null
+  -DTOVEXA_BUILD_TESTS=OFF -DTOVEXA_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target audio_bench -j2 >/dev/null
 
 data="$build/bench-audio"

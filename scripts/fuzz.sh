@@ -12,7 +12,7 @@ sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
-  -DTOVEXA_BUILD_FUZZERS=ON -DTOVEXA_BUILD_TESTS=OFF -DTOVEXA_BUILD_UI=OFF \
+  -DTOVEXA_BUILD_FUZZERS=ON -DTOVEXA_BUILD_TESTS=OFF \
   -DTOVEXA_SANITIZE=OFF >/dev/null
 cmake --build "$build" --target tovexa_fuzzers -j2
 
