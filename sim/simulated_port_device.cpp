@@ -61,10 +61,21 @@ Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffe
 
 Result<std::size_t> SimulatedPortDevice::write_some(std::span<const std::uint8_t> bytes,
                                                     serial::Duration) {
-    if (paced_)
-        clock_->sleep_for(byte_time() * static_cast<long>(bytes.size()));
+    // Like a driver's transmit buffer: a write returns once its bytes fit,
+    // and they reach the board at the line rate after those already queued.
+    // Sleeping per write instead would add every sleep's overshoot to a
+    // long upload.
+    serial::Duration in_flight{};
+    if (paced_) {
+        const serial::TimePoint now = clock_->now();
+        line_free_ = std::max(line_free_, now) + byte_time() * static_cast<long>(bytes.size());
+        const serial::Duration buffered = byte_time() * static_cast<long>(TRANSMIT_BUFFER_BYTES);
+        if (line_free_ - now > buffered)
+            clock_->sleep_until(line_free_ - buffered);
+        in_flight = std::max(serial::Duration{}, line_free_ - clock_->now());
+    }
     for (Reply& reply : board_->receive(bytes))
-        queue(reply.bytes, reply.delay);
+        queue(reply.bytes, in_flight + reply.delay);
     return bytes.size();
 }
 

@@ -17,6 +17,7 @@ namespace tovexa::sim {
 
 inline constexpr const char* NO_SUCH_PORT_TEXT = "No such file or directory";
 inline constexpr unsigned BITS_PER_BYTE = 10;  // 8N1: start, 8 data, stop
+inline constexpr std::size_t TRANSMIT_BUFFER_BYTES = 4096;
 
 class SimulatedPortDevice final : public serial::PortDevice {
 public:
@@ -51,6 +52,7 @@ private:
     std::uint32_t baud_;
     bool paced_;
     std::deque<Incoming> incoming_;
+    serial::TimePoint line_free_{};  // when the last byte written leaves the line
 };
 
 // Opens SIMULATED_PORT_NAME on `board`; any other name fails as a missing
