@@ -1,5 +1,5 @@
 #pragma once
-// The program's entry: chooses between the ports report and the window.
+// The program's entry: the ports report, a headless verb, or the window.
 
 #include <span>
 
