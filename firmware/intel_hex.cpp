@@ -1,6 +1,7 @@
 #include "firmware/intel_hex.h"
 
 #include <optional>
+#include <span>
 
 namespace tovexa::firmware {
 namespace {
@@ -32,12 +33,10 @@ std::optional<std::uint8_t> hex_pair(char high, char low) {
 // The record's bytes from after ':' up to, not including, the checksum pair,
 // once the checksum has been verified.
 std::optional<std::vector<std::uint8_t>> checked_record_bytes(std::string_view line) {
+    // Every character after ':' must be a hex digit, so this also skips
+    // lines with characters outside ASCII.
     if (line.size() < SHORTEST_RECORD || line.front() != ':')
         return std::nullopt;
-    for (const char c : line) {
-        if (static_cast<unsigned char>(c) > 0x7F)
-            return std::nullopt;
-    }
     const std::string_view body = line.substr(1, line.size() - 3);
     // An odd body cannot be read as pairs; its last digit would be orphaned.
     if (body.size() % 2 != 0)
@@ -58,18 +57,12 @@ std::optional<std::vector<std::uint8_t>> checked_record_bytes(std::string_view l
     return bytes;
 }
 
-// The data field read as one hexadecimal number; an empty or malformed
-// field gives 0.
-std::size_t segment_base(std::string_view line) {
-    const std::string_view field = line.substr(9, line.size() - 11);
+// The data field read as one big-endian number, in 16-byte paragraphs; an
+// empty field gives 0.
+std::size_t segment_base(std::span<const std::uint8_t> field) {
     std::size_t value = 0;
-    if (field.empty())
-        return 0;
-    for (const char c : field) {
-        const auto digit = hex_digit(c);
-        if (!digit)
-            return 0;
-        value = value * 16 + *digit;
+    for (const std::uint8_t byte : field) {
+        value = value << 8 | byte;
         // Any base past the image drops every byte alike; stop growing.
         if (value > FLASH_IMAGE_SIZE)
             value = FLASH_IMAGE_SIZE + 1;
@@ -103,7 +96,7 @@ FlashImage parse_intel_hex(std::string_view hex_text) {
                     image[position] = (*bytes)[i];
             }
         } else if (type == TYPE_SEGMENT_BASE) {
-            base = segment_base(line);
+            base = segment_base(std::span(*bytes).subspan(DATA_INDEX));
         }
     }
     return image;

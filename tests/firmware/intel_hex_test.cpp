@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                   segment_record(0x1000) + "\n" + hex_record(0x02, 0, {}) + "\n" +
                       data_record(0x0004, {0x5A}) + "\n",
                   {{0x0004, 0x5A}}},
+        ParseCase{"a base too large for any address drops data instead of wrapping to 0",
+                  hex_record(0x02, 0, {0x01, 0, 0, 0, 0, 0, 0, 0, 0}) + "\n" +
+                      data_record(0x0004, {0x5A}) + "\n" + hex_record(0x02, 0, {}) + "\n" + kGood +
+                      "\n",
+                  kGoodBytes},
         ParseCase{"type 04 has no effect on addresses",
                   hex_record(0x04, 0, {0x00, 0x01}) + "\n" + kGood + "\n", kGoodBytes},
         ParseCase{"data running past the image end keeps only what fits",
