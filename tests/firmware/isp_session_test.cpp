@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "firmware/firmware_image.h"
-#include "firmware/isp_commands.h"
 #include "recording_connector.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_port.h"
@@ -24,9 +23,10 @@ struct Bench {
     serial::Connector connector;
     Progress progress;
 
-    explicit Bench(sim::IspFaults faults = {}, bool paced = false)
+    explicit Bench(sim::IspFaults faults = {})
         : board(std::make_shared<sim::SimulatedBoard>("", sim::isp_bootloader_factory(faults))),
-          connector(testing::recording(sim::simulated_connector(board, clock, paced), traffic)) {}
+          connector(testing::recording(sim::simulated_connector(board, clock, /*paced=*/false),
+                                       traffic)) {}
 
     Status flash(const std::string& port = sim::SIMULATED_PORT_NAME) {
         return run_firmware_job(connector, port, record_progress());
@@ -114,7 +114,6 @@ struct FailureCase {
     const char* why;
     sim::IspFaults faults;
     std::string error;
-    std::string port = sim::SIMULATED_PORT_NAME;
     friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.why; }
 };
 
@@ -148,7 +147,7 @@ class FailureTable : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailureTable, EndsTheJobWithItsTextAndWithoutRestart) {
     Bench bench(GetParam().faults);
-    const Status status = bench.flash(GetParam().port);
+    const Status status = bench.flash();
     ASSERT_FALSE(status) << GetParam().why;
     EXPECT_EQ(status.error(), GetParam().error);
     EXPECT_NE(bench.board->running(), sim::Program::Application) << "no restart after a failure";
