@@ -1,7 +1,6 @@
 #include "firmware/flash_blocks.h"
 
 #include <algorithm>
-#include <array>
 #include <numeric>
 
 #include "firmware/firmware_image.h"
