@@ -185,6 +185,29 @@ TEST(GeneralDecoder, AMalformedPacketIsSkippedAndDecodingGoesOn) {
         << "the frames after it decode as before";
 }
 
+TEST(GeneralDecoder, SeeksBackPastTheReadBuffer) {
+    // The fixtures fit in FFmpeg's read buffer, which then serves every seek
+    // itself. A large filler box between the samples and the index that
+    // follows them makes the demuxer seek back through our input; no
+    // recorded offset moves, since both boxes before it stay in place.
+    const Bytes file = fixture_bytes("tone_mono_44100_alac.m4a");
+    const std::string haystack(file.begin(), file.end());
+    const std::size_t index = haystack.find("moov") - 4;
+    const std::uint32_t filler = 256 * 1024;
+    Bytes spread(file.begin(), file.begin() + std::ptrdiff_t(index));
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        spread.push_back(static_cast<std::uint8_t>(filler >> shift));
+    }
+    append(spread, tag("free"));
+    spread.resize(spread.size() + filler - 8, 0);
+    spread.insert(spread.end(), file.begin() + std::ptrdiff_t(index), file.end());
+
+    auto plain = decode_with_ffmpeg(file, "m4a");
+    auto far = decode_with_ffmpeg(spread, "m4a");
+    ASSERT_TRUE(plain.ok() && far.ok()) << (far.ok() ? plain.error() : far.error());
+    EXPECT_EQ(far->samples, plain->samples);
+}
+
 TEST(GeneralDecoder, NeverOpensFilesNamedInsideTheBytes) {
     // A playlist naming a real file: FFmpeg would otherwise open and decode it.
     const std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" +
