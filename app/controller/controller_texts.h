@@ -13,10 +13,6 @@ inline constexpr const char* DRIVER_PAGE_URL =
 inline constexpr const char* TEXT_DRIVER_MISSING =
     "Bruiteur détecté, mais le pilote du programmateur TOVEX est requis sur macOS pour la "
     "gestion des sons. Installez-le, puis rebranchez l'appareil.";
-inline constexpr const char* TEXT_NO_BOARD =
-    "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis cliquez sur Détecter.";
-inline constexpr const char* TEXT_USB_PORTS_SEEN =
-    "Aucun bruiteur Ravelle identifié. Ports USB vus : ";
 inline constexpr const char* TEXT_DETECTED_ON = "Détecté sur ";
 inline constexpr const char* TEXT_READING_INFO = " — lecture des infos…";
 inline constexpr const char* TEXT_READ_FAILED = "Détecté mais lecture des infos échouée : ";

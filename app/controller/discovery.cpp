@@ -3,7 +3,7 @@
 
 #include "app/controller/app_controller.h"
 #include "app/controller/controller_texts.h"
-#include "app/ports/identify.h"
+#include "app/discovery.h"
 #include "board/board_display.h"
 
 namespace tovexa::app {
@@ -39,14 +39,12 @@ void show_demo_board(ui::MainWindow& window) {
     window.set_sound_count(static_cast<int>(sounds.size()));
 }
 
-void show_no_board(ui::MainWindow& window, const std::vector<PortEntry>& ports) {
+void show_no_board(ui::MainWindow& window, const NoPort& none) {
     window.set_port_name(QString());
     window.set_device_connected(false);
     window.set_info_ready(false);
     window.set_driver_missing(false);
-    const std::string seen = describe_usb_ports(ports);
-    window.set_device_status(seen.empty() ? text(TEXT_NO_BOARD)
-                                          : text(TEXT_USB_PORTS_SEEN) + text(seen));
+    window.set_device_status(text(none.status_text));
 }
 
 }  // namespace
@@ -64,19 +62,18 @@ void AppController::discover_board() {
         return;
     }
     Result<std::vector<PortEntry>> listed = operations_.list_ports();
-    const std::vector<PortEntry> ports = listed ? std::move(*listed) : std::vector<PortEntry>{};
-    const std::optional<ProgrammerPort> programmer = find_programmer_port(ports);
-    if (!programmer) {
-        show_no_board(window, ports);
+    const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
+    if (const auto* none = std::get_if<NoPort>(&found)) {
+        show_no_board(window, *none);
         return;
     }
+    const std::string& port = std::get<FoundPort>(found).port_name;
     window.set_driver_missing(false);
-    window.set_port_name(text(programmer->port_name));
+    window.set_port_name(text(port));
     window.set_device_connected(true);
     window.set_info_ready(false);
-    window.set_device_status(text(TEXT_DETECTED_ON) + text(programmer->port_name) +
-                             text(TEXT_READING_INFO));
-    start_read_info(programmer->port_name);
+    window.set_device_status(text(TEXT_DETECTED_ON) + text(port) + text(TEXT_READING_INFO));
+    start_read_info(port);
 }
 
 void AppController::start_read_info(const std::string& port) {
