@@ -49,7 +49,9 @@ private:
     void show_board_info(const board::BoardInfo& info);
     void show_read_failure(const std::string& error);
 
-    void start_or_fail(WorkerJob job, std::function<void(const WorkerJob&)> run);
+    // Runs `run` on its own thread; its result, or the refusal of a thread,
+    // ends the job on the UI thread.
+    void start_or_fail(WorkerJob job, std::function<Status(const WorkerJob&)> run);
     void finish_job(JobKind kind, const Status& result);
     void show_flash_progress(unsigned done, unsigned total);
 

@@ -34,18 +34,14 @@ void AppController::write_sound() {
     window_->set_status_text(text(TEXT_WRITING));
 
     auto upload = operations_.upload_sound;
-    start_or_fail(std::move(job), [this, upload](const WorkerJob& job) {
-        auto progress = [this, ui = job.ui, window = job.window](std::uint8_t percent) {
+    start_or_fail(std::move(job), [upload](const WorkerJob& job) {
+        auto progress = [ui = job.ui, window = job.window](std::uint8_t percent) {
             post_to_ui(ui, [window, percent] {
                 if (window)
                     window->set_progress(static_cast<float>(percent) / 100.0f);
             });
         };
-        Status result = upload(job.port_name, job.audio_path, progress);
-        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
-            if (window)
-                finish_job(JobKind::WriteSound, result);
-        });
+        return upload(job.port_name, job.audio_path, progress);
     });
 }
 
@@ -59,13 +55,7 @@ void AppController::format_memory() {
     window_->set_status_text(text(TEXT_FORMATTING));
 
     auto format = operations_.format_board;
-    start_or_fail(std::move(job), [this, format](const WorkerJob& job) {
-        Status result = format(job.port_name);
-        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
-            if (window)
-                finish_job(JobKind::FormatMemory, result);
-        });
-    });
+    start_or_fail(std::move(job), [format](const WorkerJob& job) { return format(job.port_name); });
 }
 
 void AppController::flash_firmware() {
@@ -85,17 +75,20 @@ void AppController::flash_firmware() {
                     show_flash_progress(done, total);
             });
         };
-        Status result = flash(job.port_name, progress);
-        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
-            if (window)
-                finish_job(JobKind::FlashFirmware, result);
-        });
+        return flash(job.port_name, progress);
     });
 }
 
-void AppController::start_or_fail(WorkerJob job, std::function<void(const WorkerJob&)> run) {
+void AppController::start_or_fail(WorkerJob job, std::function<Status(const WorkerJob&)> run) {
     const JobKind kind = job.kind;
-    Status started = start_job(std::move(job), std::move(run));
+    Status started = start_job(std::move(job), [this, run = std::move(run)](const WorkerJob& job) {
+        Status result = run(job);
+        post_to_ui(job.ui,
+                   [this, kind = job.kind, window = job.window, result = std::move(result)] {
+                       if (window)
+                           finish_job(kind, result);
+                   });
+    });
     if (!started)
         finish_job(kind, started);
 }
