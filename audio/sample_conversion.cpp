@@ -8,15 +8,6 @@ namespace tovexa::audio {
 
 namespace {
 
-std::int16_t s16_from_f32(float sample) {
-    if (std::isnan(sample)) {
-        return 0;
-    }
-    // Scaling by a power of two is exact in single precision.
-    const float scaled = std::clamp(sample, -1.0f, 1.0f) * 32768.0f;
-    return static_cast<std::int16_t>(std::min(static_cast<std::int32_t>(scaled), 32767));
-}
-
 template <typename Raw>
 Raw load(const std::uint8_t* bytes) {
     Raw value;
@@ -85,7 +76,8 @@ void append_as_s16(SampleLayout layout, const std::uint8_t* const* planes, std::
             append_planes<std::int64_t>(planes, planar, frames, channels, out, s16_from_s64);
             break;
         case SampleEncoding::F32:
-            append_planes<float>(planes, planar, frames, channels, out, s16_from_f32);
+            append_planes<float>(planes, planar, frames, channels, out,
+                                 [](float s) { return s16_from_float(s); });
             break;
         case SampleEncoding::F64:
             append_planes<double>(planes, planar, frames, channels, out,
