@@ -3,7 +3,6 @@
 // demuxer ever touches the file system or the network.
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 struct AVIOContext;
@@ -20,10 +19,10 @@ public:
 
     AVIOContext* context() const { return context_; }
 
+private:
     static int read(void* opaque, std::uint8_t* buffer, int size);
     static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 
-private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_ = 0;
     AVIOContext* context_ = nullptr;
