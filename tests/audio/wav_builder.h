@@ -103,7 +103,7 @@ inline Bytes fmt_extensible_chunk(const Fmt& f, std::uint16_t valid_bits, std::u
     return chunk("fmt ", body);
 }
 
-inline Bytes s16_data(std::initializer_list<std::int16_t> samples) {
+inline Bytes s16_data(const std::vector<std::int16_t>& samples) {
     Bytes out;
     for (std::int16_t s : samples) {
         put16(out, static_cast<std::uint16_t>(s));
@@ -125,11 +125,7 @@ inline Bytes f32_data(std::initializer_list<float> samples) {
 // A plain 16-bit PCM file.
 inline Bytes wav16(const std::vector<std::int16_t>& samples, std::uint16_t channels = 1,
                    std::uint32_t rate = 44100) {
-    Bytes data;
-    for (std::int16_t s : samples) {
-        put16(data, static_cast<std::uint16_t>(s));
-    }
-    return riff_wave({fmt_chunk({PCM, channels, rate, 16}), chunk("data", data)});
+    return riff_wave({fmt_chunk({PCM, channels, rate, 16}), chunk("data", s16_data(samples))});
 }
 
 }  // namespace tovexa::audio::testing
