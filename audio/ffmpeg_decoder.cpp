@@ -62,6 +62,9 @@ int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDict
 Error open_failure(int error) {
     return fail("MP3 illisible : " + describe_av_error(error));
 }
+Error decoder_failure(int error) {
+    return fail("décodeur MP3 : " + describe_av_error(error));
+}
 Error decode_failure(int error) {
     return fail("décodage MP3 : " + describe_av_error(error));
 }
@@ -115,7 +118,7 @@ Result<CodecPtr> open_decoder(const AVStream& track) {
     }
     CodecPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder) {
-        return fail("décodeur MP3 : " + describe_av_error(AVERROR(ENOMEM)));
+        return decoder_failure(AVERROR(ENOMEM));
     }
     int error = avcodec_parameters_to_context(decoder.get(), track.codecpar);
     if (error >= 0) {
@@ -123,7 +126,7 @@ Result<CodecPtr> open_decoder(const AVStream& track) {
         error = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (error < 0) {
-        return fail("décodeur MP3 : " + describe_av_error(error));
+        return decoder_failure(error);
     }
     return decoder;
 }
