@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <atomic>
-#include <cctype>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -22,21 +21,11 @@
 #include "qt_support.h"
 #include "ui/main_window.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << text.toStdString();
-}
-
 namespace tovexa::app::testing {
 
-// Cases print as their `why`.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
-
+using tovexa::testing::ByWhy;
+using tovexa::testing::PrintTo;
+using tovexa::testing::q;
 using QtEnvironment = tovexa::testing::QtAppEnvironment<QGuiApplication>;
 using tovexa::testing::pump_until;
 
@@ -165,21 +154,6 @@ inline PortEntry usb_port(std::string name, std::uint16_t vid, std::uint16_t pid
     entry.manufacturer = std::move(manufacturer);
     entry.serial_number = std::move(serial);
     return entry;
-}
-
-// Test names from the cases' `why` column.
-struct ByWhy {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        std::string name;
-        for (const char* c = info.param.why; *c != '\0'; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name + "_" + std::to_string(info.index);
-    }
-};
-
-inline QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
 }
 
 class ControllerTest : public ::testing::Test {

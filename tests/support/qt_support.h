@@ -1,15 +1,48 @@
 #pragma once
-// What the Qt suites share: one application object for the whole run, and a
-// way to let work posted to the UI thread run.
+// What the Qt suites share: one application object for the whole run, a
+// way to let work posted to the UI thread run, and readable cases and texts.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QString>
+#include <cctype>
 #include <chrono>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <thread>
 
+// Beside QString, where the lookup of failure messages finds it.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << text.toStdString();
+}
+
 namespace tovexa::testing {
+
+// Cases print as their `why`.
+template <typename Case>
+requires requires(const Case& c) {
+    c.why;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
+
+// Test names from the cases' `why` column.
+struct ByWhy {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        std::string name;
+        for (const char* c = info.param.why; *c != '\0'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name + "_" + std::to_string(info.index);
+    }
+};
+
+inline QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 template <typename Application>
 class QtAppEnvironment : public ::testing::Environment {

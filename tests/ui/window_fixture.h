@@ -14,33 +14,15 @@
 #include "ui/main_window.h"
 #include "ui/window_loader.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << text.toStdString();
-}
 inline void PrintTo(const QColor& colour, std::ostream* os) {
     *os << colour.name(QColor::HexArgb).toStdString();
 }
 
 namespace tovexa::ui::testing {
 
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
-
-struct ByWhy {
-    template <typename Case>
-    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
-        std::string name;
-        for (const char* c = info.param.why; *c != '\0'; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name + "_" + std::to_string(info.index);
-    }
-};
-
+using tovexa::testing::ByWhy;
+using tovexa::testing::PrintTo;
+using tovexa::testing::q;
 using QtEnvironment = tovexa::testing::QtAppEnvironment<QGuiApplication>;
 
 class WindowTest : public ::testing::Test {
@@ -78,9 +60,5 @@ protected:
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };
-
-inline QString q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 }  // namespace tovexa::ui::testing
