@@ -23,7 +23,7 @@ constexpr std::uint8_t KIND_END = 0xFF;
 Bytes frame(std::uint8_t code, std::span<const std::uint8_t> payload) {
     const auto n = static_cast<std::uint16_t>(payload.size());
     const std::uint16_t sum = board::frame_checksum(payload);
-    Bytes out(payload.size() + 7);
+    Bytes out(payload.size() + OVERHEAD);
     out[0] = MAGIC[0];
     out[1] = MAGIC[1];
     out[2] = code;
