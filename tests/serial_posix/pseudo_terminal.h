@@ -17,7 +17,6 @@ public:
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     bool ok() const { return master_ >= 0 && !slave_path_.empty(); }
-    int master() const { return master_; }
     const std::string& slave_path() const { return slave_path_; }
 
     void send(std::string_view bytes) const;
