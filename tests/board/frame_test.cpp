@@ -1,19 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "board/frame.h"
+#include "board_tables.h"
 #include "scripted_device.h"
 
 namespace tovexa::board {
 namespace {
-
-// Table rows print as their reason in test names and failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
 
 using serial::ManualClock;
 
@@ -105,9 +97,6 @@ TEST_P(ReadReply, GivesTheFrameOrTheFailureText) {
     }
     EXPECT_EQ(std::string(state.input.begin(), state.input.end()), c.left_unread) << c.why;
 }
-
-const std::string NO_MAGIC = "fin de flux avant l'entête (magic C> non trouvé)";
-const std::string CUT = "fin de flux: lecture au-delà des données disponibles";
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ReadReply,

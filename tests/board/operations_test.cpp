@@ -3,6 +3,7 @@
 #include "board/frame.h"
 #include "board/operations.h"
 #include "board/records.h"
+#include "board_tables.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -10,21 +11,11 @@
 namespace tovexa::board {
 namespace {
 
-// Table rows print as their reason in test names and failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
-
 using namespace std::chrono_literals;
 using serial::ManualClock;
 using sim::ALWAYS;
 
 const std::string PORT = sim::SIMULATED_PORT_NAME;
-const std::string NO_MAGIC = "fin de flux avant l'entête (magic C> non trouvé)";
 
 sim::StoredSound stored(std::string name, std::uint32_t size) {
     return sim::StoredSound{std::move(name), size, 0, 0x21, 14, 3, 24, 9};

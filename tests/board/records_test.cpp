@@ -3,18 +3,10 @@
 #include "board/board_display.h"
 #include "board/frame.h"
 #include "board/records.h"
+#include "board_tables.h"
 
 namespace tovexa::board {
 namespace {
-
-// Table rows print as their reason in test names and failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
 
 Bytes bytes_of(std::string_view text) {
     return Bytes(text.begin(), text.end());

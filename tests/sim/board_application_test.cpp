@@ -5,15 +5,6 @@
 namespace tovexa::sim::testing {
 namespace {
 
-// Table rows print as their reason in test names and failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
-
 using namespace std::chrono_literals;
 
 Bytes header(std::string_view name, std::array<std::uint8_t, 4> date = {5, 6, 26, 17}) {

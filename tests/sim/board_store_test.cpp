@@ -7,15 +7,6 @@
 namespace tovexa::sim::testing {
 namespace {
 
-// Table rows print as their reason in test names and failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
-
 namespace fs = std::filesystem;
 
 struct StoreTest : ::testing::Test {

@@ -3,15 +3,6 @@
 namespace tovexa::sim::testing {
 namespace {
 
-// Table rows print as their reason in test names and failures.
-template <typename Case>
-requires requires(const Case& c) {
-    c.why;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
-
 using serial::ModemLine;
 
 // Stands in for the bootloader: says hello and echoes what it gets, with

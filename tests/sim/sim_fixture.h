@@ -10,6 +10,18 @@
 #include "sim/simulated_port_device.h"
 
 namespace tovexa::sim::testing {
+namespace {
+
+// Table rows print as their reason in test names and failures.
+template <typename Case>
+requires requires(const Case& c) {
+    c.why;
+}
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.why;
+}
+
+}  // namespace
 
 struct SimFixture : ::testing::Test {
     serial::ManualClock clock;
