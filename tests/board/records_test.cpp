@@ -44,6 +44,16 @@ std::string fields(std::initializer_list<std::string> parts) {
     return out;
 }
 
+// Empty texts and the two block numbers as the board wrote them.
+InfoCase blocks(const char* why, const std::string& used_text, const std::string& total_text,
+                std::uint32_t used, std::uint32_t total) {
+    return InfoCase{why,
+                    fields({"", "", "", "", "", used_text, total_text}),
+                    {"", "", "", "", ""},
+                    used,
+                    total};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Records, DecodeInfo,
     ::testing::Values(
@@ -63,39 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"a", "", "c", "d", " KXV "},
                  1,
                  2},
-        InfoCase{"blocks trimmed, lower case, leading plus",
-                 fields({"", "", "", "", "", " 7fa ", "+7FA"}),
-                 {"", "", "", "", ""},
-                 2042,
-                 2042},
-        InfoCase{"a no-break space around the number is white space",
-                 fields({"", "", "", "", "",
-                         "\xC2\xA0"
-                         "7FA\t",
-                         "\n7FA"}),
-                 {"", "", "", "", ""},
-                 2042,
-                 2042},
-        InfoCase{"minus sign and 0x prefix give 0",
-                 fields({"", "", "", "", "", "-7FA", "0x7FA"}),
-                 {"", "", "", "", ""},
-                 0,
-                 0},
-        InfoCase{"above 32 bits and a lone plus give 0",
-                 fields({"", "", "", "", "", "1FFFFFFFF", "+"}),
-                 {"", "", "", "", ""},
-                 0,
-                 0},
-        InfoCase{"largest value, two pluses, inner space",
-                 fields({"", "", "", "", "", "FFFFFFFF", "++1"}),
-                 {"", "", "", "", ""},
-                 0xFFFFFFFF,
-                 0},
-        InfoCase{"leading zeros do not overflow",
-                 fields({"", "", "", "", "", "000000000001", "7 FA"}),
-                 {"", "", "", "", ""},
-                 1,
-                 0},
+        blocks("blocks trimmed, lower case, leading plus", " 7fa ", "+7FA", 2042, 2042),
+        blocks("a no-break space around the number is white space",
+               "\xC2\xA0"
+               "7FA\t",
+               "\n7FA", 2042, 2042),
+        blocks("minus sign and 0x prefix give 0", "-7FA", "0x7FA", 0, 0),
+        blocks("above 32 bits and a lone plus give 0", "1FFFFFFFF", "+", 0, 0),
+        blocks("largest value; two pluses give 0", "FFFFFFFF", "++1", 0xFFFFFFFF, 0),
+        blocks("leading zeros do not overflow; an inner space gives 0", "000000000001", "7 FA", 1,
+               0),
         InfoCase{"invalid UTF-8 becomes U+FFFD, fields after the seventh ignored",
                  fields({"\xFF"
                          "a",
