@@ -41,8 +41,11 @@ TEST_P(CloseHeldTest, WaitsForTheJobThenCloses) {
     EXPECT_FALSE(controller->request_close());
     EXPECT_EQ(window.status_kind(), 1);
     EXPECT_EQ(window.status_text(), q(TEXT_CLOSE_HELD));
-    ASSERT_TRUE(pump_until([&] { return !board->seen().empty(); }));
-    QCoreApplication::processEvents();
+    // The write and the flash report their progress before they wait.
+    ASSERT_TRUE(pump_until([&] {
+        return !board->seen().empty() &&
+               (c.kind == JobKind::FormatMemory || window.progress() > 0.0f);
+    }));
     EXPECT_EQ(window.status_text(), q(TEXT_CLOSE_HELD)) << "progress must not hide the notice";
     EXPECT_EQ(ready.count(), 0);
 
