@@ -44,6 +44,10 @@ TEST_P(JobStartTest, EntersTheWorkingStateInOrderWithCopiedInputs) {
 
     start(*controller, c.kind);
     const std::vector<std::string> start_changes = log.names;
+    EXPECT_EQ(window.status_text(), q(c.text));
+    EXPECT_EQ(window.status_kind(), 1);
+    EXPECT_TRUE(window.busy());
+    EXPECT_EQ(window.formatting(), c.kind == JobKind::FormatMemory);
     // The job works on its own copies.
     window.set_port_name("/dev/other");
     window.set_audio_path("/tmp/other.wav");
@@ -73,22 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 TEXT_OPENING_PORT,
                                 "flash /dev/tovex"}),
     ByWhy{});
-
-TEST_F(ControllerTest, StartTextsAndFormattingFlag) {
-    const std::pair<JobKind, const char*> cases[] = {{JobKind::WriteSound, TEXT_WRITING},
-                                                     {JobKind::FormatMemory, TEXT_FORMATTING},
-                                                     {JobKind::FlashFirmware, TEXT_OPENING_PORT}};
-    for (const auto& [kind, text] : cases) {
-        board->gate = std::make_shared<Gate>();
-        start(*controller, kind);
-        EXPECT_EQ(window.status_text(), q(text));
-        EXPECT_EQ(window.status_kind(), 1);
-        EXPECT_TRUE(window.busy());
-        EXPECT_EQ(window.formatting(), kind == JobKind::FormatMemory);
-        board->gate->open();
-        ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
-    }
-}
 
 struct ProgressCase {
     const char* why;
