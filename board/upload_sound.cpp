@@ -64,15 +64,14 @@ Status upload_sound(const serial::Connector& connector, const std::string& port,
     if (auto s = send_request(*link, CMD_SOUND_DATA, blank_page); !s)
         return s;
 
+    ProgressCell cell;
     const std::size_t total = pages.size();
-    int last_percent = -1;
     for (std::size_t i = 0; i < total; ++i) {
         if (auto s = send_request(*link, CMD_SOUND_DATA, pages[i]); !s)
             return s;
-        const auto percent = static_cast<int>(100 * (i + 1) / total);
-        if (percent != last_percent && progress)
-            progress(static_cast<std::uint8_t>(percent));
-        last_percent = percent;
+        const auto percent = static_cast<std::uint8_t>(100 * (i + 1) / total);
+        if (cell.changes_to(percent) && progress)
+            progress(percent);
     }
 
     const std::uint8_t end_payload[] = {0x00};

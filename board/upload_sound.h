@@ -2,6 +2,7 @@
 // Storing a new sound taken from an audio file: one attempt, never retried,
 // since pages already written cannot be taken back.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,6 +22,16 @@ inline constexpr const char* DEFAULT_SOUND_NAME = "SON";
 
 // Whole percentages of the pages sent, 0 to 100, each reported once.
 using PercentSink = std::function<void(std::uint8_t percent)>;
+
+// The last percentage reported; 255 until the first. An atomic exchange
+// makes each value reported once however the reports are scheduled.
+class ProgressCell {
+public:
+    bool changes_to(std::uint8_t percent) { return last_.exchange(percent) != percent; }
+
+private:
+    std::atomic<std::uint8_t> last_{255};
+};
 
 // The last component of the path, extension included, or "SON" when there is
 // none or it is not UTF-8.
