@@ -76,7 +76,7 @@ std::vector<State> states() {
          [](MainWindow& w, QQuickWindow&) {
              board_read(w, THREE_SOUNDS);
              w.set_audio_path("/home/moi/sons/sirene.wav");
-             w.set_status_kind(2);
+             w.set_status_kind(tovexa::ui::STATUS_SUCCESS);
              w.set_status_text(QString::fromUtf8("Son écrit avec succès."));
          }},
         {"dialog",
@@ -89,7 +89,7 @@ std::vector<State> states() {
              board_read(w, TWO_SOUNDS);
              w.set_busy(true);
              w.set_formatting(true);
-             w.set_status_kind(1);
+             w.set_status_kind(tovexa::ui::STATUS_WORKING);
              w.set_status_text(QString::fromUtf8("Formatage de la mémoire…"));
          }},
         {"driver_missing",
@@ -104,7 +104,7 @@ std::vector<State> states() {
          [](MainWindow& w, QQuickWindow&) {
              board_read(w, TWO_SOUNDS);
              w.set_audio_path("/home/moi/sons/sirene.wav");
-             w.set_status_kind(3);
+             w.set_status_kind(tovexa::ui::STATUS_ERROR);
              w.set_status_text(QString::fromUtf8(
                  "Erreur : ouverture COM3 échouée: No such file or directory (os error 2)"));
          }},
@@ -113,7 +113,7 @@ std::vector<State> states() {
              board_read(w, TWO_SOUNDS);
              q.setProperty("current_tab", 1);
              w.set_busy(true);
-             w.set_status_kind(1);
+             w.set_status_kind(tovexa::ui::STATUS_WORKING);
              w.set_progress(5.0f / 9.0f);
              w.set_status_text(QString::fromUtf8("Programmation 5/9…"));
          }},
