@@ -1,28 +1,11 @@
 #include "audio/file_extension.h"
 
+#include "common/path_component.h"
 #include "common/utf8.h"
 
 namespace tovexa::audio {
 
 namespace {
-
-// The last component as path libraries see it: empty components from
-// repeated or trailing slashes and "." components do not count.
-std::string_view last_component(std::string_view path) {
-    while (!path.empty()) {
-        const std::size_t slash = path.find_last_of('/');
-        const std::string_view component =
-            slash == std::string_view::npos ? path : path.substr(slash + 1);
-        if (!component.empty() && component != ".") {
-            return component;
-        }
-        if (slash == std::string_view::npos) {
-            break;
-        }
-        path = path.substr(0, slash);
-    }
-    return {};
-}
 
 char ascii_lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -31,7 +14,7 @@ char ascii_lower(char c) {
 }  // namespace
 
 std::optional<std::string> audio_file_extension(std::string_view path) {
-    const std::string_view name = last_component(path);
+    const std::string_view name = last_path_component(path);
     if (name.empty() || name == "..") {
         return std::nullopt;
     }

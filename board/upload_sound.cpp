@@ -6,26 +6,13 @@
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
 #include "board/frame.h"
+#include "common/path_component.h"
 #include "common/utf8.h"
 
 namespace tovexa::board {
 
 std::string sound_name_for(std::string_view path) {
-    // Trailing separators and "." components do not name anything.
-    std::string_view last;
-    std::size_t end = path.size();
-    while (end > 0) {
-        const std::size_t slash = path.rfind('/', end - 1);
-        const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
-        const std::string_view component = path.substr(begin, end - begin);
-        if (!component.empty() && component != ".") {
-            last = component;
-            break;
-        }
-        if (slash == std::string_view::npos)
-            break;
-        end = slash;
-    }
+    const std::string_view last = last_path_component(path);
     if (last.empty() || last == ".." || !is_valid_utf8(last))
         return DEFAULT_SOUND_NAME;
     return std::string(last);
