@@ -6,9 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 
 #include "app/doctor/read_snapshot.h"
+#include "app/doctor/usb_serial_chips.h"
 #include "fake_tree.h"
 
 namespace tovexa::app::doctor::testing {
@@ -241,6 +245,27 @@ TEST(LinuxDoctorAcl, AnAclEntryForTheUserGivesAccessOutsideTheGroup) {
         lines_of(diagnose(read_linux_snapshot(tree.root(), user, {tovex_on("/dev/ttyUSB0")})));
     EXPECT_TRUE(shows(
         lines, {"OK : Droits sur /dev/ttyUSB0 : lecture et écriture permises.", RULE_ABSENT}));
+}
+
+// The rule shipped for Linux covers exactly the chips that the doctor knows,
+// each with both of its settings.
+TEST(UdevRule, GivesEveryTovexChipToTheUserAndKeepsModemManagerOff) {
+    std::ifstream file(UDEV_RULE_FILE);
+    ASSERT_TRUE(file) << UDEV_RULE_FILE;
+    std::set<std::string> rules;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && !line.starts_with("#"))
+            rules.insert(line);
+    }
+    std::set<std::string> expected;
+    for (const UsbSerialChip& chip : WCH_SERIAL_CHIPS) {
+        char product[5];
+        std::snprintf(product, sizeof product, "%04x", chip.product_id);
+        expected.insert(std::string("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
+                                    "ATTRS{idProduct}==\"") +
+                        product + "\", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+    }
+    EXPECT_EQ(rules, expected);
 }
 
 }  // namespace
