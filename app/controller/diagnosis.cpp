@@ -8,17 +8,15 @@ namespace tovexa::app {
 // snapshot is read on a worker; the device line of discovery is already up.
 void AppController::start_diagnosis(std::vector<PortEntry> ports) {
     auto diagnose = operations_.diagnose;
-    const Status started =
-        start_job(new_job(JobKind::Diagnose),
-                  [this, diagnose, ports = std::move(ports)](const WorkerJob& job) {
-                      std::optional<doctor::Finding> finding = doctor::headline(diagnose(ports));
-                      post_to_ui(job.ui, [this, window = job.window, finding = std::move(finding)] {
-                          if (window)
-                              show_diagnosis(finding);
-                      });
-                  });
     // Without a thread the status line keeps what it said: nothing is lost.
-    (void)started;
+    (void)start_job(new_job(JobKind::Diagnose), [this, diagnose,
+                                                 ports = std::move(ports)](const WorkerJob& job) {
+        std::optional<doctor::Finding> finding = doctor::headline(diagnose(ports));
+        post_to_ui(job.ui, [this, window = job.window, finding = std::move(finding)] {
+            if (window)
+                show_diagnosis(finding);
+        });
+    });
 }
 
 void AppController::show_diagnosis(const std::optional<doctor::Finding>& finding) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/doctor/findings.h"
+#include "app/doctor/usb_serial_chips.h"
 
 namespace tovexa::app::doctor {
 
@@ -28,7 +29,7 @@ inline std::string joined(const std::vector<std::string>& items) {
 std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports);
 bool is_simulated(const PortEntry& port);
 // "CH340 (1A86:7523) en 1-1.2"
-std::string chip_label(const UsbDevice& device);
+std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip);
 std::string installed_rule(const SystemSnapshot& snapshot);  // empty when none
 // True when `apple` is the node that Apple's driver made for the device that
 // WCH's driver serves as `wch` ("/dev/cu.usbserial-1420" beside

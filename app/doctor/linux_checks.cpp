@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "app/doctor/checks.h"
-#include "app/doctor/usb_serial_chips.h"
 #include "app/ports/port_text.h"
 
 namespace tovexa::app::doctor {
@@ -51,23 +50,21 @@ std::string unbound_cause(const SystemSnapshot& snapshot, const std::string& mod
 
 Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
                        const UsbSerialChip& chip) {
-    const std::string label = chip_label(device) + " : ";
+    const std::string label = chip_label(device, chip) + " : ";
     for (const UsbInterface& interface : device.interfaces) {
         if (!interface.tty_nodes.empty())
             return {Severity::Ok, label + "pilote " + interface.driver.value_or("?") + ", port " +
                                       joined(interface.tty_nodes) + "."};
     }
-    std::optional<std::string> driver;
-    for (const UsbInterface& interface : device.interfaces) {
-        if (interface.driver && !driver)
-            driver = interface.driver;
-    }
-    const std::string holders = serial::describe_holders(snapshot.processes, device.usbfs_node);
-    // brltty takes CH340 ids for braille displays; it may hold the device or
-    // have left it without a driver.
+    const auto bound = std::find_if(device.interfaces.begin(), device.interfaces.end(),
+                                    [](const UsbInterface& i) { return i.driver.has_value(); });
+    const std::optional<std::string> driver =
+        bound == device.interfaces.end() ? std::nullopt : bound->driver;
     const bool claimed = driver == "usbfs";
-    if ((claimed || !driver) &&
-        (holders.find("brltty") != std::string::npos || is_running(snapshot, "brltty"))) {
+    // brltty takes CH340 ids for braille displays: it holds the device, or
+    // has left it without a driver. It runs as another user, so its name is
+    // what can be seen, not its descriptors.
+    if ((claimed || !driver) && is_running(snapshot, "brltty")) {
         const std::string rule = brltty_rule(snapshot);
         return {Severity::Problem,
                 label +
@@ -77,6 +74,7 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
                     " — désinstallez-le (sudo apt remove brltty) ou désactivez sa règle udev" +
                     (rule.empty() ? "" : " " + rule) + REPLUG};
     }
+    const std::string holders = serial::describe_holders(snapshot.processes, device.usbfs_node);
     if (claimed)
         return {Severity::Problem, label + (holders.empty() ? "un programme" : holders) +
                                        " s'en sert directement, à la place du pilote " +
@@ -90,10 +88,9 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
 
 }  // namespace
 
-std::string chip_label(const UsbDevice& device) {
-    const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id);
-    return std::string(chip != nullptr ? chip->name : "Appareil") + " (" +
-           hex_id(device.vendor_id) + ":" + hex_id(device.product_id) + ") en " + device.location;
+std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip) {
+    return std::string(chip.name) + " (" + hex_id(device.vendor_id) + ":" +
+           hex_id(device.product_id) + ") en " + device.location;
 }
 
 std::string installed_rule(const SystemSnapshot& snapshot) {

@@ -2,7 +2,6 @@
 
 #include "app/discovery.h"
 #include "app/doctor/checks.h"
-#include "app/doctor/usb_serial_chips.h"
 #include "app/ports/identify.h"
 
 namespace tovexa::app::doctor {
@@ -42,19 +41,20 @@ bool same_device_apple_node(const PortEntry& wch, const PortEntry& apple) {
 void check_macos_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
     bool any = false;
     for (const UsbDevice& device : snapshot.usb_devices) {
-        if (wch_serial_chip(device.vendor_id, device.product_id) == nullptr)
+        const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id);
+        if (chip == nullptr)
             continue;
         any = true;
         const std::vector<std::string> ports = ports_of(snapshot, device);
         if (ports.empty()) {
             out.push_back(
-                {Severity::Problem, chip_label(device) +
+                {Severity::Problem, chip_label(device, *chip) +
                                         " : branché, mais sans port série, car le pilote manque — "
                                         "installez le pilote CH34x de WCH (" +
                                         DRIVER_PAGE_URL + "), puis rebranchez le TOVEX."});
             continue;
         }
-        out.push_back({Severity::Ok, chip_label(device) + " : port " + joined(ports) + "."});
+        out.push_back({Severity::Ok, chip_label(device, *chip) + " : port " + joined(ports) + "."});
     }
     if (!any && identified_ports(snapshot.ports).empty())
         out.push_back({Severity::Notice, NOTHING_PLUGGED_IN});

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "app/doctor/checks.h"
-#include "app/doctor/usb_serial_chips.h"
 
 namespace tovexa::app::doctor {
 namespace {
