@@ -13,6 +13,15 @@
 namespace tovexa::serial {
 namespace {
 
+constexpr const char* HINT_SEPARATOR = " — ";
+constexpr const char* HINT_GONE = "le TOVEX a été débranché ?";
+constexpr const char* HINT_JOIN_GROUP = "ajoutez votre compte au groupe ";
+constexpr const char* HINT_SEE_DOCTOR = " (tovexa doctor)";
+constexpr const char* HINT_NO_ACCESS =
+    "votre compte n'a pas le droit d'ouvrir ce port (tovexa doctor)";
+constexpr const char* HINT_HELD_BY = "le port est déjà ouvert par ";
+constexpr const char* HINT_HELD = "un autre programme utilise déjà le port (tovexa doctor)";
+
 // The group that grants read and write on the node, when joining it is what
 // the user lacks; empty when the node's group could not help.
 std::string granting_group(const std::string& port) {
