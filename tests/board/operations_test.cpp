@@ -194,8 +194,9 @@ TEST_F(BoardFixture, EachFormatAttemptSendsItsOwnDateAndRandomBytes) {
 
     const auto sent = requests(CMD_FORMAT);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].payload, (Bytes{0x5A, 0xA5, 28, 2, 26, 10, 0x00, 0x01, 0x02, 0x03}));
-    EXPECT_EQ(sent[1].payload, (Bytes{0x5A, 0xA5, 28, 2, 26, 11, 0x04, 0x05, 0x06, 0x07}));
+    const auto [g0, g1] = FORMAT_GUARD;
+    EXPECT_EQ(sent[0].payload, (Bytes{g0, g1, 28, 2, 26, 10, 0x00, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(sent[1].payload, (Bytes{g0, g1, 28, 2, 26, 11, 0x04, 0x05, 0x06, 0x07}));
 }
 
 TEST_F(BoardFixture, TheSystemRandomSourceDiffersBetweenFormats) {
