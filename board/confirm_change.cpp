@@ -1,6 +1,7 @@
 #include "board/confirm_change.h"
 
 #include <span>
+#include <string>
 
 #include "board/records.h"
 
@@ -11,8 +12,7 @@ std::string blocks_text(std::uint64_t blocks) {
     return std::to_string(blocks) + (blocks > 1 ? " blocs" : " bloc");
 }
 
-}  // namespace
-
+// "0 son", "1 son", "2 sons".
 std::string sounds_text(std::size_t count) {
     return std::to_string(count) + (count > 1 ? " sons" : " son");
 }
@@ -21,6 +21,8 @@ std::string kept_sound_name(std::string_view sent_name) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(sent_name.data());
     return decode_sound_name(std::span(bytes, sent_name.size()));
 }
+
+}  // namespace
 
 Status confirm_sound(const BoardInfo& before, const BoardInfo& after, std::string_view sent_name,
                      std::uint64_t sent_bytes) {
@@ -41,8 +43,8 @@ Status confirm_sound(const BoardInfo& before, const BoardInfo& after, std::strin
         return fail("le bruiteur a enregistré le son sous le nom « " + added.name +
                     " » au lieu de « " + expected_name + " »");
     }
-    // Whole blocks, as the window counts them; a board may keep the blank
-    // page or not, and round to its own pages.
+    // Whole blocks, as the window counts them, and one block either way: a
+    // board may count the blank page or not.
     const std::uint64_t stored_blocks = added.size / BLOCK_BYTES;
     const std::uint64_t sent_blocks = sent_bytes / BLOCK_BYTES;
     const std::uint64_t apart =

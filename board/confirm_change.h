@@ -1,11 +1,9 @@
 #pragma once
 // What the board lists after a change, held against what was asked of it.
-// The board's acknowledgements carry nothing the tool can read, so the only
-// proof that a change took is the record read afterwards.
+// The codes of the board's replies are not known to us, so the only proof
+// that a change took is the record read afterwards.
 
-#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "board/board_info.h"
@@ -19,16 +17,10 @@ inline constexpr const char* SOUND_UNCONFIRMED_TEXT =
 inline constexpr const char* FORMAT_UNCONFIRMED_TEXT =
     "le formatage a été envoyé mais n'a pas pu être confirmé : ";
 
-// "0 son", "1 son", "2 sons".
-std::string sounds_text(std::size_t count);
-
-// The name a board keeps for `sent_name`: its first 16 bytes, read back as
-// an entry's name is read.
-std::string kept_sound_name(std::string_view sent_name);
-
 // `after` lists one sound more than `before`; the last one listed, the new
-// one, carries the kept name and a size within one whole block of
-// `sent_bytes`.
+// one, carries the name as the board keeps it (the first 16 bytes of
+// `sent_name`, read back as an entry's name is read) and a size within one
+// whole block of `sent_bytes`.
 Status confirm_sound(const BoardInfo& before, const BoardInfo& after, std::string_view sent_name,
                      std::uint64_t sent_bytes);
 

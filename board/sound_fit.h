@@ -26,7 +26,6 @@ struct SoundFit {
     std::uint32_t blocks_needed = 0;
     std::uint32_t blocks_free = 0;
 
-    bool fits() const { return verdict == FitVerdict::Fits; }
     float seconds_needed() const;
     float seconds_free() const;
 };

@@ -68,7 +68,7 @@ TEST_P(WriteRefusals, LeaveTheBoardUntouchedAfterReadingIt) {
     auto written = write("refuse.wav", c.pages);
     ASSERT_FALSE(written) << c.why;
     EXPECT_EQ(written.error(), c.error) << c.why;
-    EXPECT_EQ(count(CMD_INFO), 1u) << c.why;  // read on the write's own link
+    EXPECT_EQ(count(CMD_INFO), 1u) << c.why << ": refused from the record read first";
     EXPECT_EQ(board_changes(), 0u) << c.why;
     EXPECT_EQ(board->sounds().size(), c.sounds) << c.why;
 }
