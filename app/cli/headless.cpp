@@ -9,6 +9,9 @@
 #include "app/cli/headless_options.h"
 #include "app/cli/info_json.h"
 #include "app/discovery.h"
+#include "app/doctor/findings.h"
+#include "app/doctor/open_check.h"
+#include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
@@ -118,6 +121,20 @@ int run_flash(const std::string& port, const serial::Connector& connector) {
     return EXIT_OK;
 }
 
+// One line per check; fails, like the other verbs, with "Erreur : …" when
+// the TOVEX cannot be opened.
+int run_doctor(const serial::Connector& connector) {
+    auto listed = list_ports();
+    const std::vector<PortEntry> ports = listed ? *listed : std::vector<PortEntry>{};
+    for (const doctor::Finding& finding : doctor::diagnose(doctor::read_system_snapshot(ports)))
+        print(stdout, doctor::finding_line(finding));
+    const doctor::Finding opening = doctor::check_opening(connector, ports);
+    print(stdout, doctor::finding_line(opening));
+    if (opening.severity != doctor::Severity::Ok)
+        return failed(opening.text);
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int run_headless(Verb verb, std::span<const char* const> arguments,
@@ -137,6 +154,8 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    if (verb == Verb::Doctor)
+        return run_doctor(connector);
     const auto port = choose_port(*options);
     if (!port)
         return EXIT_FAILED;
@@ -149,6 +168,8 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
             return run_write(*port, *options->file, connector);
         case Verb::Flash:
             return run_flash(*port, connector);
+        case Verb::Doctor:
+            break;
     }
     return EXIT_FAILED;
 }

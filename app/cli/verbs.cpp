@@ -95,6 +95,12 @@ const std::vector<VerbSpec>& verb_specs() {
          "",
          "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
          {{"port", "PORT", PORT_HELP}}},
+        {Verb::Doctor,
+         "doctor",
+         "",
+         "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et ce qu'il "
+         "faut faire ; réussit quand le TOVEX s'ouvre.",
+         {}},
     };
     return specs;
 }
