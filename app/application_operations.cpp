@@ -4,7 +4,7 @@
 #include "app/ports/list_ports.h"
 #include "board/operations.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_job.h"
 
 namespace tovexa::app {
 

@@ -12,7 +12,7 @@
 #include "board/board_display.h"
 #include "board/operations.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_job.h"
 
 namespace tovexa::app {
 namespace {
