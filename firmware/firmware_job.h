@@ -32,8 +32,8 @@ inline constexpr const char* TEXT_COMPARES_SKIPPED =
 inline constexpr const char* TEXT_STANDIN =
     "Ce logiciel ne contient qu'un firmware de remplacement, pas celui du fabricant : programmé "
     "sur un vrai bruiteur, il le laisserait inerte. Pour le firmware du fabricant, reconstruisez "
-    "Tovexa avec l'option TOVEXA_FIRMWARE_HEX, ou choisissez son fichier (« Choisir un "
-    "firmware… », ou --image en ligne de commande).";
+    "Tovexa avec l'option TOVEXA_FIRMWARE_HEX, ou choisissez son fichier («\u00A0Choisir un "
+    "firmware…\u00A0», ou --image en ligne de commande).";
 
 // The text of a HEX file, or why it cannot be had.
 Result<std::string> read_firmware_file(const std::string& path);

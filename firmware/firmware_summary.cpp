@@ -12,7 +12,7 @@ namespace {
 std::string size_and_crc(std::string_view text) {
     char crc[9];
     std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crc32_of(text)));
-    return std::to_string(text.size()) + " octets, CRC-32 " + crc;
+    return std::to_string(text.size()) + "\u00A0octets, CRC-32 " + crc;
 }
 
 }  // namespace

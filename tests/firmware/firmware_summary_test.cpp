@@ -17,7 +17,7 @@ TEST(FirmwareSummary, CrcIsTheStandardCrc32) {
 TEST(FirmwareSummary, NamesTheImageWithItsSizeAndCrc) {
     const testing::TempFile chosen("123456789");
     EXPECT_EQ(firmware_line(chosen.path()),
-              "Fichier choisi : " + chosen.path() + " — 9 octets, CRC-32 CBF43926");
+              "Fichier choisi : " + chosen.path() + " — 9\u00A0octets, CRC-32 CBF43926");
     EXPECT_EQ(firmware_line("/nonexistent/maker.hex"),
               "Fichier choisi : /nonexistent/maker.hex — lecture du firmware : No such file or "
               "directory");
@@ -26,7 +26,7 @@ TEST(FirmwareSummary, NamesTheImageWithItsSizeAndCrc) {
     std::snprintf(crc, sizeof crc, "%08X", crc32_of(firmware_image_text()));
     EXPECT_EQ(firmware_line(std::nullopt),
               "Firmware intégré : " + std::to_string(firmware_image_text().size()) +
-                  " octets, CRC-32 " + crc);
+                  "\u00A0octets, CRC-32 " + crc);
 }
 
 }  // namespace
