@@ -295,8 +295,8 @@ IspCode IspBootloader::compare(const std::vector<std::uint32_t>& args,
         return IspCode::AddrError;
     if (args[2] % 4 != 0)
         return IspCode::CountError;
-    const auto first = visible(args[0], args[2]);
-    const auto second = visible(args[1], args[2]);
+    const auto first = visible(flash, args[0], args[2]);
+    const auto second = visible(flash, args[1], args[2]);
     if (!first || !second)
         return IspCode::AddrNotMapped;
     const auto [at, unused] = std::mismatch(first->begin(), first->end(), second->begin());
@@ -306,9 +306,9 @@ IspCode IspBootloader::compare(const std::vector<std::uint32_t>& args,
     return IspCode::CompareError;
 }
 
-std::optional<Bytes> IspBootloader::visible(std::uint64_t address, std::uint64_t count) const {
+std::optional<Bytes> IspBootloader::visible(const Bytes& flash, std::uint64_t address,
+                                            std::uint64_t count) const {
     if (address + count <= SIM_FLASH_SIZE) {
-        const Bytes flash = board_->flash();
         Bytes bytes(flash.begin() + address, flash.begin() + address + count);
         for (std::uint64_t a = address;
              a < std::min<std::uint64_t>(address + count, ISP_BOOT_ROM_SHADOW); ++a) {

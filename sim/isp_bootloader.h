@@ -89,9 +89,10 @@ private:
     IspCode write_to_ram(const std::vector<std::uint32_t>& args);
     IspCode copy_to_flash(const std::vector<std::uint32_t>& args);
     IspCode compare(const std::vector<std::uint32_t>& args, std::size_t& difference) const;
-    // `count` bytes from `address` as the bootloader reads them: flash behind
-    // the ROM shadow, or the RAM window; nothing outside both.
-    std::optional<Bytes> visible(std::uint64_t address, std::uint64_t count) const;
+    // `count` bytes from `address` as the bootloader reads them: `flash`
+    // behind the ROM shadow, or the RAM window; nothing outside both.
+    std::optional<Bytes> visible(const Bytes& flash, std::uint64_t address,
+                                 std::uint64_t count) const;
     void data_line(const std::string& line);
     bool prepared_for(std::uint32_t first, std::uint32_t last) const;
 
