@@ -79,9 +79,8 @@ TEST(FlashTiming, ComparesStayNearTheUncomparedFloor) {
 // The same on the real clock; run by hand (--gtest_also_run_disabled_tests),
 // since a loaded machine makes any real-time bound flaky.
 TEST(FlashTiming, DISABLED_FullFlashOnTheRealClock) {
-    const Measured plain = measure(serial::steady_clock(), false);
-    const Measured compared = measure(serial::steady_clock(), true);
-    EXPECT_LE(compared.taken.count(), plain.floor.count() * (1 + ALLOWED_OVER_FLOOR));
+    const Measured m = measure(serial::steady_clock(), true);
+    EXPECT_LE(m.taken.count(), m.floor.count() * (1 + ALLOWED_OVER_FLOOR));
 }
 
 }  // namespace
