@@ -19,7 +19,8 @@
 #include "board/operations.h"
 #include "board/sound_fit.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_job.h"
+#include "firmware/firmware_summary.h"
 
 namespace tovexa::app {
 namespace {
@@ -109,12 +110,16 @@ int run_write(const std::string& port, const std::string& file,
     return EXIT_OK;
 }
 
-int run_flash(const std::string& port, const serial::Connector& connector) {
+int run_flash(const std::string& port, const std::optional<std::string>& image,
+              const serial::Connector& connector) {
+    print(stderr, firmware::firmware_line(image));
     print(stderr, "Ouverture du port…");
     const auto progress = [](unsigned done, unsigned total) {
         print(stderr, "Programmation " + std::to_string(done) + "/" + std::to_string(total) + "…");
     };
-    if (auto status = firmware::run_firmware_job(connector, port, progress); !status) {
+    const auto notice = [](const std::string& text) { print(stderr, text); };
+    if (auto status = firmware::run_firmware_job(connector, port, progress, image, notice);
+        !status) {
         return failed(status.error());
     }
     print(stdout, "Programmation terminée avec succès.");
@@ -167,7 +172,7 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
         case Verb::Write:
             return run_write(*port, *options->file, connector);
         case Verb::Flash:
-            return run_flash(*port, connector);
+            return run_flash(*port, options->image, connector);
         case Verb::Doctor:
             break;
     }

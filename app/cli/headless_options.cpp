@@ -81,6 +81,11 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (options.port->empty())
             return usage_error(verb, "--port attend un nom de port");
     }
+    if (verb == Verb::Flash && parser.isSet("image")) {
+        options.image = to_bytes(parser.value("image"));
+        if (options.image->empty())
+            return usage_error(verb, "--image attend un fichier");
+    }
     options.json = verb == Verb::Info && parser.isSet("json");
     options.yes = verb == Verb::Format && parser.isSet("yes");
 
