@@ -103,24 +103,16 @@ int run_flash(const std::string& port, const serial::Connector& connector) {
 
 }  // namespace
 
-std::optional<Verb> verb_named(std::string_view word) {
-    if (word == "info")
-        return Verb::Info;
-    if (word == "format")
-        return Verb::Format;
-    if (word == "write")
-        return Verb::Write;
-    if (word == "flash")
-        return Verb::Flash;
-    return std::nullopt;
-}
-
 int run_headless(Verb verb, std::span<const char* const> arguments,
                  const serial::Connector& connector) {
     auto options = parse_headless_options(verb, arguments);
     if (!options) {
         print(stderr, options.error());
         return EXIT_USAGE;
+    }
+    if (options->help) {
+        std::fputs(verb_help(verb).c_str(), stdout);
+        return EXIT_OK;
     }
     if (verb == Verb::Format && !options->yes) {
         print(stderr,
