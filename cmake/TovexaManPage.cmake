@@ -13,7 +13,8 @@ if(TOVEXA_HELP2MAN)
   set(man_page ${CMAKE_CURRENT_BINARY_DIR}/tovexa.1)
   add_custom_command(
     OUTPUT ${man_page}.gz
-    COMMAND ${TOVEXA_HELP2MAN} --no-info --include=${man_include}
+    # help2man's own locale, C, would turn every accented letter into "?".
+    COMMAND ${TOVEXA_HELP2MAN} --locale=C.UTF-8 --no-info --include=${man_include}
             --output=${man_page} $<TARGET_FILE:tovexa>
     COMMAND gzip -9nf ${man_page}
     DEPENDS tovexa ${man_include}
