@@ -5,10 +5,7 @@ include(GNUInstallDirs)
 
 set(TOVEXA_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
-set(CPACK_PACKAGE_NAME tovexa)
-set(CPACK_PACKAGE_VENDOR "Équipe Tovexa")
 set(CPACK_PACKAGE_CONTACT "Équipe Tovexa <tovexa@example.org>")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "programme les bruiteurs Ravelle 24 V par le boîtier TOVEX")
 
 if(APPLE)

@@ -44,11 +44,16 @@ function(tovexa_qml_module_packages out_var)
   endwhile()
 
   set(packages "")
-  if(qmldirs)
-    execute_process(COMMAND dpkg-query --search ${qmldirs}
+  find_program(TOVEXA_DPKG_QUERY dpkg-query)
+  if(NOT TOVEXA_DPKG_QUERY)
+    message(STATUS "No dpkg here: the package will not name the QML modules it needs")
+  elseif(qmldirs)
+    execute_process(COMMAND ${TOVEXA_DPKG_QUERY} --search ${qmldirs}
                     OUTPUT_VARIABLE owners RESULT_VARIABLE status ERROR_VARIABLE error)
+    # A Qt of one's own, outside Debian's packages, still builds; its package
+    # would miss these dependencies.
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "No Debian package holds some of the QML modules: ${error}")
+      message(WARNING "No Debian package holds some of the QML modules: ${error}")
     endif()
     # "name[:arch][, name[:arch]]: path" per line.
     string(REGEX MATCHALL "[^\n]+" owner_lines "${owners}")
