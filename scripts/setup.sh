@@ -15,9 +15,10 @@ DEBIAN_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
   ffmpeg sox
+  help2man lintian desktop-file-utils strace
 )
 
-HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox)
+HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox librsvg)
 
 missing_debian_packages() {
   local pkg
