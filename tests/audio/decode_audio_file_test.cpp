@@ -5,8 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
-#include "audio/file_bytes.h"
 #include "audio/file_extension.h"
 #include "audio/sound_pages.h"
 #include "audio_samples.h"
@@ -104,9 +104,8 @@ TEST_F(FileRoads, UnreadableFilesGiveTheSystemsText) {
     EXPECT_EQ(decode_audio_file(dir_.string()).error(), "lecture audio : Is a directory");
 }
 
-TEST(ReadFileBytes, ReadsAFileThatDoesNotTellItsSize) {
-    // Files under /proc report a size of 0, so all of it comes through the
-    // loop that grows the buffer, as a pipe's would.
+TEST(FileSource, ReadsAFileThatDoesNotTellItsSize) {
+    // Files under /proc report a size of 0; reading goes on to their end.
     const std::string path = "/proc/self/cmdline";
     if (!std::filesystem::exists(path)) {
         GTEST_SKIP() << "no " << path << " on this system";
@@ -114,9 +113,19 @@ TEST(ReadFileBytes, ReadsAFileThatDoesNotTellItsSize) {
     std::ifstream in(path, std::ios::binary);
     const Bytes expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(expected.size(), 1u);
-    auto bytes = read_file_bytes(path);
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(*bytes, expected);
+    auto source = FileSource::open(path);
+    ASSERT_TRUE(source.ok()) << source.error();
+    Bytes bytes;
+    std::uint8_t piece[7];
+    while (true) {
+        auto got = (*source)->read(piece, sizeof piece);
+        ASSERT_TRUE(got.ok()) << got.error();
+        if (*got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), piece, piece + *got);
+    }
+    EXPECT_EQ(bytes, expected);
 }
 
 TEST(DecodeAudio, BoardRateMonoPassesUnchangedEitherRoad) {
@@ -168,12 +177,14 @@ TEST(DecodeAudio, AnEmptyDataChunkIsAnEmptySound) {
 }
 
 TEST(DecodeAudio, AnAbsurdRateIsRefusedBeforeAllocating) {
-    // At 1 Hz each sample would become 44 100: 24 348 of them pass 2^30.
+    // At 1 Hz each sample would become 44 100: 24 348 of them pass 2^30,
+    // which stays the limit whatever limit the caller asks for.
     const Bytes file = wav16(Samples(24348, 0), 1, 1);
-    auto decoded = decode_audio_bytes(file, "wav");
+    ConversionOptions options;
+    options.max_samples = std::numeric_limits<std::size_t>::max();
+    auto decoded = decode_audio_bytes(file, "wav", options);
     ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error(),
-              "son trop long : limit reached: more than 1073741824 samples at 44100 Hz");
+    EXPECT_EQ(decoded.error(), "son trop long : plus de 24347.9 s");
 }
 
 }  // namespace
