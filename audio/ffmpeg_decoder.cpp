@@ -123,6 +123,12 @@ Result<CodecPtr> open_decoder(const AVStream& track) {
     int error = avcodec_parameters_to_context(decoder.get(), track.codecpar);
     if (error >= 0) {
         decoder->pkt_timebase = track.time_base;
+        // Codecs that can decode several blocks at once on threads (FLAC,
+        // ALAC) do so, as FFmpeg's own tools have them do.
+        if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0) {
+            decoder->thread_type = FF_THREAD_FRAME;
+            decoder->thread_count = 0;
+        }
         error = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (error < 0) {
@@ -173,18 +179,22 @@ public:
         if (!frame_) {
             return decode_failure(AVERROR(ENOMEM));
         }
+        // A malformed block is skipped, whether its failure comes back here
+        // or from a receive: the packet sent is taken all the same, and with
+        // decoding threads the failure may be that of an earlier packet,
+        // reported a few packets late (or at the end, while the last blocks
+        // drain), with good blocks still to receive after it.
         const int sent = avcodec_send_packet(&decoder_, packet);
-        if (sent == AVERROR_INVALIDDATA) {
-            return {};
-        }
-        if (sent < 0 && sent != AVERROR_EOF) {
+        if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR_INVALIDDATA) {
             return decode_failure(sent);
         }
         while (true) {
             const int received = avcodec_receive_frame(&decoder_, frame_.get());
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF ||
-                received == AVERROR_INVALIDDATA) {
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
                 return {};
+            }
+            if (received == AVERROR_INVALIDDATA) {
+                continue;
             }
             if (received < 0) {
                 return decode_failure(received);

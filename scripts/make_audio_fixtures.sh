@@ -49,6 +49,9 @@ long=0.25
 ff -f lavfi -i "$(tone $long 1 44100)" "${EXACT[@]}" -c:a libmp3lame -b:a 64k "$out/tone_mono_44100.mp3"
 ff -f lavfi -i "$(tone $long 2 48000)" "${EXACT[@]}" -c:a aac -b:a 64k "$out/tone_stereo_48000.m4a"
 ff -f lavfi -i "$(tone $long 1 22050)" "${EXACT[@]}" -c:a flac -sample_fmt s16 "$out/tone_mono_22050.flac"
+# Eleven short frames, so that one can be spoilt while threads decode others.
+ff -f lavfi -i "$(tone $long 1 22050)" "${EXACT[@]}" -c:a flac -sample_fmt s16 -frame_size 512 \
+  "$out/tone_mono_22050_512.flac"
 ff -f lavfi -i "$(tone $long 2 44100)" "${EXACT[@]}" -c:a libvorbis -q:a 0 "$out/tone_stereo_44100.ogg"
 ff -f lavfi -i "$(tone $short 1 44100)" "${EXACT[@]}" -c:a alac "$out/tone_mono_44100_alac.m4a"
 ff -f lavfi -i "$(tone $short 2 22050)" "${EXACT[@]}" -c:a pcm_s16be "$out/tone_stereo_22050.aiff"
