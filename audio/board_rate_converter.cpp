@@ -5,6 +5,7 @@
 #include <string>
 
 #include "audio/board_format.h"
+#include "audio/conversion_options.h"
 #include "audio/mono_mix.h"
 
 namespace tovexa::audio {
@@ -20,7 +21,13 @@ BoardRateConverter::BoardRateConverter(std::size_t max_samples)
     : max_samples_(std::min(max_samples, MAX_BUFFER_SAMPLES)) {}
 
 void BoardRateConverter::expect(std::uint64_t frames, unsigned, unsigned rate) {
-    out_.reserve(std::min<std::uint64_t>(resampled_length(frames, rate), max_samples_));
+    // Only a hint, which a hostile header can make wild: it never reserves
+    // more than a sound of the default length.
+    const double estimate =
+        rate == 0 ? static_cast<double>(frames)
+                  : static_cast<double>(frames) * BOARD_SAMPLE_RATE / static_cast<double>(rate);
+    const auto most = static_cast<double>(std::min(max_samples_, DEFAULT_MAX_SAMPLES));
+    out_.reserve(static_cast<std::size_t>(std::min(estimate, most)));
 }
 
 Status BoardRateConverter::take(std::span<const std::int16_t> interleaved, unsigned channels,

@@ -143,9 +143,10 @@ std::uint64_t expected_frames(const AVFormatContext& container, const AVStream& 
     if (container.duration <= 0 || params.sample_rate <= 0) {
         return 0;
     }
-    // A little over, since the figure is rounded, so that it is one allocation.
+    // A little over, since the figure is rounded, so that it is one
+    // allocation; kept where a double converts exactly.
     const double seconds = static_cast<double>(container.duration) / AV_TIME_BASE * 1.01;
-    return static_cast<std::uint64_t>(seconds * params.sample_rate);
+    return static_cast<std::uint64_t>(std::min(seconds * params.sample_rate, 0x1p53));
 }
 
 std::optional<SampleLayout> layout_of(int format) {

@@ -38,10 +38,10 @@ std::uint64_t resampled_length(std::uint64_t length, unsigned rate) {
 }
 
 std::vector<std::int16_t> resample_to_board_rate(std::vector<std::int16_t> mono, unsigned rate) {
-    BoardRateResampler resampler(rate);
-    if (resampled_length(mono.size(), rate) == mono.size()) {
+    if (mono.empty() || rate == 0 || rate == BOARD_SAMPLE_RATE) {
         return mono;
     }
+    BoardRateResampler resampler(rate);
     std::vector<std::int16_t> out;
     out.reserve(resampled_length(mono.size(), rate));
     resampler.push(mono, out);

@@ -6,7 +6,8 @@
 #
 #   scripts/make_audio_fixtures.sh                 # into tests/audio/fixtures
 #   scripts/make_audio_fixtures.sh --bench DIR     # 3-minute 48 kHz stereo MP3
-#                                                  # and FLAC for the benchmark
+#                                                  # and the same as FLAC, for
+#                                                  # the benchmark
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,13 +27,14 @@ tone() {
 EXACT=(-fflags +bitexact -flags:a +bitexact -map_metadata -1)
 
 make_bench() {
-  local dir=$1 music
+  local dir=$1
   mkdir -p "$dir"
-  # Two moving tones and a little noise: something codecs have to work on.
-  music="aevalsrc=exprs=0.3*sin(2*PI*(440+40*sin(t))*t)+0.05*(random(0)-0.5)"
-  music="$music|0.3*sin(2*PI*(660+30*sin(0.7*t))*t)+0.05*(random(1)-0.5):s=48000:d=180"
-  ff -f lavfi -i "$music" "${EXACT[@]}" -c:a libmp3lame -b:a 192k "$dir/bench_stereo_48000.mp3"
-  ff -f lavfi -i "$music" "${EXACT[@]}" -c:a flac "$dir/bench_stereo_48000.flac"
+  # Pink noise in one channel and a sine in the other: content that does not
+  # compress to nothing, as a pure tone would make FLAC unrealistically cheap.
+  ff -f lavfi -i "anoisesrc=color=pink:duration=180:sample_rate=48000:amplitude=0.3" \
+    -f lavfi -i "sine=frequency=440:duration=180:sample_rate=48000" \
+    -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k "$dir/bench_stereo_48000.mp3"
+  ff -i "$dir/bench_stereo_48000.mp3" "$dir/bench_stereo_48000.flac"
   ls -l "$dir"/bench_stereo_48000.*
 }
 

@@ -14,10 +14,10 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
-  ffmpeg sox
+  ffmpeg sox hyperfine time
 )
 
-HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport googletest google-benchmark sox)
+HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport googletest google-benchmark sox hyperfine)
 
 missing_debian_packages() {
   local pkg

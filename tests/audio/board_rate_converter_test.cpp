@@ -24,7 +24,7 @@ Samples noise(std::size_t length) {
 
 TEST(BoardRateResampler, AnySplitOfTheSourceGivesTheWholeBuffersResult) {
     for (const unsigned rate :
-         {997u, 8000u, 11025u, 22050u, 44100u, 47999u, 48000u, 96000u, 192000u, 1000000u}) {
+         {997u, 8000u, 11025u, 22050u, 44099u, 44100u, 47999u, 48000u, 96000u, 192000u, 1000000u}) {
         for (const std::size_t length :
              {std::size_t{1}, std::size_t{2}, std::size_t{13}, std::size_t{997}}) {
             const Samples source = noise(length);
