@@ -40,6 +40,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
+    Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
+    Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
     // clang-format on
 
 public:
@@ -61,6 +64,12 @@ public:
     int status_kind() const { return status_kind_; }
     QString status_text() const { return status_text_; }
     QString audio_path() const { return audio_path_; }
+    // The maker's file to flash; empty for the built-in image. Not displayed.
+    QString firmware_path() const { return firmware_path_; }
+    // Which image a flash would write, with its size and CRC-32.
+    QString firmware_line() const { return firmware_line_; }
+    // Why the built-in image must not reach a real board; empty when it may.
+    QString standin_notice() const { return standin_notice_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -78,6 +87,9 @@ public:
     void set_status_kind(int value);
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
+    void set_firmware_path(const QString& value);
+    void set_firmware_line(const QString& value);
+    void set_standin_notice(const QString& value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -87,6 +99,7 @@ signals:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    void browse_firmware();
 
     void busy_changed();
     void device_connected_changed();
@@ -104,6 +117,9 @@ signals:
     void status_kind_changed();
     void status_text_changed();
     void audio_path_changed();
+    void firmware_path_changed();
+    void firmware_line_changed();
+    void standin_notice_changed();
 
 private:
     bool busy_ = false;
@@ -122,6 +138,9 @@ private:
     int status_kind_ = STATUS_NEUTRAL;
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
+    QString firmware_path_;
+    QString firmware_line_;
+    QString standin_notice_;
 };
 
 }  // namespace tovexa::ui

@@ -76,7 +76,7 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (option.value_name && parser.values(option.name).size() > 1)
             return usage_error(verb, option_flag(option) + " donné plusieurs fois");
     }
-    // Only the verb's own options were declared to the parser.
+    // Asking about an option the verb lacks makes QCommandLineParser complain.
     const auto given = [&](const char* name) {
         return option_named(spec, QLatin1String(name)) != nullptr && parser.isSet(name);
     };
@@ -84,6 +84,11 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         options.port = to_bytes(parser.value("port"));
         if (options.port->empty())
             return usage_error(verb, "--port attend un nom de port");
+    }
+    if (given("image")) {
+        options.image = to_bytes(parser.value("image"));
+        if (options.image->empty())
+            return usage_error(verb, "--image attend un fichier");
     }
     options.json = given("json");
     options.yes = given("yes");

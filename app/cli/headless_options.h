@@ -15,6 +15,7 @@ struct HeadlessOptions {
     bool help = false;  // -h / --help: the verb's help, nothing else is checked
     std::optional<std::string> port;
     std::optional<std::string> file;    // write, convert
+    std::optional<std::string> image;   // flash: the maker's HEX file instead of the built-in one
     std::optional<std::string> output;  // convert: a path, or "-" for standard output
     bool json = false;                  // info
     bool yes = false;                   // format

@@ -110,8 +110,17 @@ const std::vector<VerbSpec>& verb_specs() {
         {Verb::Flash,
          "flash",
          "",
-         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
-         {{"port", "PORT", PORT_HELP}}},
+         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel, ou "
+         "avec le fichier du fabricant ; chaque unité copiée est comparée à ce qui a été envoyé.",
+         {{"port", "PORT", PORT_HELP},
+          {"image", "FICHIER.hex",
+           "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"}}},
+        {Verb::Doctor,
+         "doctor",
+         "",
+         "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et ce qu'il "
+         "faut faire ; réussit quand le TOVEX s'ouvre.",
+         {}},
     };
     return specs;
 }

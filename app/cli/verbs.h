@@ -10,7 +10,7 @@
 
 namespace tovexa::app {
 
-enum class Verb { Info, Format, Write, Flash, Convert };
+enum class Verb { Info, Format, Write, Flash, Doctor, Convert };
 
 struct OptionSpec {
     const char* name;        // without its dashes; one letter is a short option
