@@ -24,6 +24,10 @@ std::uint32_t sound_blocks(std::size_t pages) {
     return static_cast<std::uint32_t>((sound_bytes(pages) + BLOCK_BYTES - 1) / BLOCK_BYTES);
 }
 
+std::string pages_duration_text(std::size_t pages) {
+    return seconds_text(blocks_seconds(sound_blocks(pages))) + " s";
+}
+
 SoundFit sound_fit(const BoardInfo& board, std::size_t pages) {
     SoundFit fit;
     fit.blocks_needed = sound_blocks(pages);

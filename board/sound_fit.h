@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "board/board_info.h"
 #include "common/result.h"
@@ -36,6 +37,10 @@ std::uint64_t sound_bytes(std::size_t pages);
 std::uint32_t sound_blocks(std::size_t pages);
 
 SoundFit sound_fit(const BoardInfo& board, std::size_t pages);
+
+// "130.2 s": the time a sound of `pages` pages takes on the board, counted
+// in the blocks it fills, as the board's record will show it once written.
+std::string pages_duration_text(std::size_t pages);
 
 // The refusal's text: the limit notice, or
 // "son trop long : {needed} s pour {free} s libres".

@@ -18,8 +18,9 @@ std::string sound_name_for(std::string_view path) {
 
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
-                               const BoardEnvironment& environment) {
-    auto samples = audio::decode_audio_file(audio_path);
+                               const BoardEnvironment& environment,
+                               const audio::ConversionOptions& options) {
+    auto samples = audio::decode_audio_file(audio_path, options);
     if (!samples)
         return std::move(samples).take_error();
     const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);

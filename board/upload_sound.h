@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "audio/conversion_options.h"
 #include "board/upload_pages.h"
 
 namespace tovexa::board {
@@ -15,10 +16,11 @@ inline constexpr const char* DEFAULT_SOUND_NAME = "SON";
 // none or it is not UTF-8.
 std::string sound_name_for(std::string_view path);
 
-// Decodes the file before the port is touched, so a bad file never restarts
-// the board.
+// Decodes the file, with the options, before the port is touched, so a bad
+// file never restarts the board.
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
-                               const BoardEnvironment& environment = {});
+                               const BoardEnvironment& environment = {},
+                               const audio::ConversionOptions& options = {});
 
 }  // namespace tovexa::board

@@ -66,5 +66,19 @@ TEST(SoundFitSeconds, AreTheBlocksAsTheWindowCountsThem) {
     EXPECT_FLOAT_EQ(fit.seconds_free(), 1938 * SECONDS_PER_BLOCK);
 }
 
+TEST(PagesDuration, IsTheBlocksTheSoundFillsAsTheRecordShowsThem) {
+    struct Row {
+        const char* why;
+        std::size_t pages;
+        const char* text;
+    };
+    for (const Row& row : {Row{"the window's example: 2110 blocks", 33876, "130.2 s"},
+                           Row{"159 pages fill 10 blocks", 159, "0.6 s"},
+                           Row{"one page more starts an eleventh", 160, "0.7 s"},
+                           Row{"the blank page alone fills a block", 0, "0.1 s"}}) {
+        EXPECT_EQ(pages_duration_text(row.pages), row.text) << row.why;
+    }
+}
+
 }  // namespace
 }  // namespace tovexa::board

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "child_process.h"
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_job.h"
 #include "firmware_files.h"
 #include "sim/simulated_board.h"
+#include "wav_builder.h"
 
 namespace tovexa::testing {
 namespace {
@@ -71,6 +73,23 @@ TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
     auto format = tovexa({"format", "--yes"});
     EXPECT_EQ(format.exit_status, 0) << format.err;
     EXPECT_EQ(tovexa({"info"}).out, EMPTY_BOARD);
+}
+
+TEST_F(HeadlessTest, WriteTakesTheConversionOptions) {
+    // Twenty pages of sound between two seconds of silence: 33 blocks of
+    // the board's memory as it is, one and a part once the silence is cut.
+    std::vector<std::int16_t> samples(44100, 0);
+    samples.insert(samples.end(), 20 * 170, 1000);
+    samples.insert(samples.end(), 44100, 0);
+    const audio::testing::Bytes file = audio::testing::wav16(samples);
+    const std::string path = scratch_ + "/calme.wav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    auto write = tovexa({"write", path, "--trim-silence", "--normalize"});
+    EXPECT_EQ(write.exit_status, 0) << write.err;
+    const auto info = tovexa({"info"});
+    EXPECT_NE(info.out.find("\ncalme.wav  ·  0.1 s\n"), std::string::npos) << info.out;
 }
 
 TEST_F(HeadlessTest, JsonCarriesTheRecord) {

@@ -105,6 +105,29 @@ TEST_F(UploadFixture, SendsHeaderBlankPagePagesAndEnd) {
     EXPECT_EQ(confirmed->used_blocks, 1u);
 }
 
+TEST_F(UploadFixture, TheOptionsShapeThePagesSent) {
+    // Two pages of a quiet tone between two pages of silence on each side.
+    std::vector<std::int16_t> samples(2 * 170, 0);
+    samples.insert(samples.end(), 2 * 170, 1000);
+    samples.insert(samples.end(), 2 * 170, 0);
+    write_wav(folder / "calme.wav", samples);
+    audio::ConversionOptions options;
+    options.trim_silence = true;
+    options.normalize = true;
+    auto confirmed =
+        upload_sound(connector, PORT, folder / "calme.wav", nullptr, environment, options);
+    ASSERT_TRUE(confirmed) << confirmed.error();
+
+    const auto requests = write_requests(*board);
+    ASSERT_EQ(requests.size(), 5u) << "the header, the blank page, two pages, the end";
+    // 32767 in every sample: 0xFF, 0x7F, 0x7F in every group.
+    Bytes loudest;
+    for (int group = 0; group < 85; ++group)
+        loudest.insert(loudest.end(), {0xFF, 0x7F, 0x7F});
+    EXPECT_EQ(requests[2].payload, loudest);
+    EXPECT_EQ(requests[3].payload, loudest);
+}
+
 struct ProgressCase {
     const char* why;
     std::size_t samples;
