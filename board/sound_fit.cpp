@@ -52,4 +52,17 @@ Status fit_status(const SoundFit& fit) {
                 seconds_text(fit.seconds_free()) + " s libres");
 }
 
+std::size_t samples_fitting(std::uint32_t free_blocks) {
+    const std::uint64_t bytes = std::uint64_t{free_blocks} * BLOCK_BYTES;
+    if (bytes < BLANK_PAGE_BYTES)
+        return 0;
+    const std::uint64_t pages = (bytes - BLANK_PAGE_BYTES) / audio::PAGE_BYTES;
+    return static_cast<std::size_t>(pages * audio::PAGE_SAMPLES + audio::PAGE_SAMPLES - 1);
+}
+
+std::string beyond_free_text(std::uint32_t free_blocks) {
+    const std::string free = seconds_text(blocks_seconds(free_blocks));
+    return "son trop long : plus de " + free + " s pour " + free + " s libres";
+}
+
 }  // namespace tovexa::board

@@ -46,4 +46,12 @@ std::string pages_duration_text(std::size_t pages);
 // "son trop long : {needed} s pour {free} s libres".
 Status fit_status(const SoundFit& fit);
 
+// The most samples a sound may have and still fit in `free_blocks` blocks
+// (the samples left over after the last whole page are never sent): a
+// decoding that passes it can stop, the sound cannot fit.
+std::size_t samples_fitting(std::uint32_t free_blocks);
+// "son trop long : plus de {free} s pour {free} s libres": the refusal of a
+// sound whose decoding stopped at samples_fitting, its length unknown.
+std::string beyond_free_text(std::uint32_t free_blocks);
+
 }  // namespace tovexa::board

@@ -2,8 +2,10 @@
 // Storing a new sound taken from an audio file: decoded and packed, then
 // written and confirmed as upload_pages writes.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "audio/conversion_options.h"
 #include "board/upload_pages.h"
@@ -15,6 +17,14 @@ inline constexpr const char* DEFAULT_SOUND_NAME = "SON";
 // The last component of the path, extension included, or "SON" when there is
 // none or it is not UTF-8.
 std::string sound_name_for(std::string_view path);
+
+// Decodes the file with the options, as a write sends it. With the board's
+// record, decoding stops as soon as the sound cannot fit in its free memory
+// ("son trop long : plus de {free} s pour {free} s libres"); cutting silence
+// may still shorten a longer sound, so with it the options' own limit holds.
+Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
+                                                   audio::ConversionOptions options,
+                                                   const BoardInfo* record);
 
 // Decodes the file, with the options, before the port is touched, so a bad
 // file never restarts the board.

@@ -13,6 +13,7 @@
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
+#include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
 #include "audio/wav_output.h"
@@ -95,22 +96,30 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
     return conversion;
 }
 
-// The window's rules are checked against the board's record before any byte
-// of the write reaches the port; the write then checks them again on its own
-// link and confirms the sound.
+// The board's record comes first: decoding stops once the sound cannot fit
+// in its free memory, and the window's rules are checked against it before
+// any byte of the write reaches the port. The write then checks them again
+// on its own link and confirms the sound.
 int run_write(const std::string& port, const HeadlessOptions& options,
               const serial::Connector& connector) {
     const std::string& file = *options.file;
-    print(stderr, "Écriture du son…");
-    auto samples = audio::decode_audio_file(file, conversion_options(options));
-    if (!samples)
-        return failed(samples.error());
-    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    // A file that cannot even be opened never restarts the board.
+    if (auto source = audio::FileSource::open(file); !source)
+        return failed(source.error());
     auto before = board::read_board_info(connector, port);
     if (!before)
         return failed(before.error());
+    auto samples = board::decode_for_board(file, conversion_options(options), &*before);
+    if (!samples)
+        return failed(samples.error());
+    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    print(stderr, "Durée sur le bruiteur : " + board::pages_duration_text(pages.size()) +
+                      " · place libre : " +
+                      board::seconds_text(board::blocks_seconds(board::free_blocks(*before))) +
+                      " s");
     if (auto fits = board::fit_status(board::sound_fit(*before, pages.size())); !fits)
         return failed(fits.error());
+    print(stderr, "Écriture du son…");
     auto written =
         board::upload_pages(connector, port, board::sound_name_for(file), pages, show_percent);
     if (!written)

@@ -80,5 +80,18 @@ TEST(PagesDuration, IsTheBlocksTheSoundFillsAsTheRecordShowsThem) {
     }
 }
 
+TEST(SamplesFitting, IsTheLastSampleCountThatFitsTheFreeBlocks) {
+    // A sound's pages are its samples in whole pages of 170; the rest is dropped.
+    const auto pages_of = [](std::size_t samples) { return samples / 170; };
+    for (std::uint32_t free : {1u, 2u, 10u, 1938u}) {
+        const BoardInfo board = board_with(2042 - free, 2042, 2);
+        const std::size_t most = samples_fitting(free);
+        EXPECT_EQ(sound_fit(board, pages_of(most)).verdict, FitVerdict::Fits) << free;
+        EXPECT_EQ(sound_fit(board, pages_of(most + 1)).verdict, FitVerdict::TooLong) << free;
+    }
+    EXPECT_EQ(samples_fitting(0), 0u);
+    EXPECT_EQ(beyond_free_text(1938), "son trop long : plus de 119.6 s pour 119.6 s libres");
+}
+
 }  // namespace
 }  // namespace tovexa::board

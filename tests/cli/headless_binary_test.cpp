@@ -54,6 +54,9 @@ TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
     auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
     EXPECT_EQ(write.exit_status, 0) << write.err;
     EXPECT_EQ(write.out, "Son écrit avec succès.\n");
+    // The tone's 4 blocks and its blank page, against the empty board.
+    EXPECT_TRUE(write.err.starts_with("Durée sur le bruiteur : 0.3 s · place libre : 126.0 s\n"))
+        << write.err;
     EXPECT_NE(write.err.find("100 %\n"), std::string::npos) << write.err;
 
     info = tovexa({"info"});
@@ -196,10 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {sound("un.wav", 10), sound("deux.wav", 10), sound("trois.wav", 10)},
                     "Erreur : 3 sons maximum atteint — formatez la mémoire pour en ajouter "
                     "d'autres.\n"},
-        // The tone and its blank page take 5 blocks, for 1 left.
+        // The tone and its blank page take 5 blocks, for 1 left: its
+        // decoding stops where it can no longer fit.
         RefusalCase{"longer than the free memory",
                     {sound("long.wav", sim::SIM_TOTAL_BLOCKS - 1)},
-                    "Erreur : son trop long : 0.3 s pour 0.1 s libres\n"}),
+                    "Erreur : son trop long : plus de 0.1 s pour 0.1 s libres\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The maker's file at run time: named by its size and CRC-32, written and

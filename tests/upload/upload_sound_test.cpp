@@ -190,6 +190,37 @@ TEST_F(UploadFixture, ASilentBoardFailsTheHeaderAfterTheLongTimeout) {
     EXPECT_EQ(write_requests(*board).size(), 1u);  // the header only: nothing retried
 }
 
+TEST_F(UploadFixture, DecodingForABoardStopsWhereTheSoundCannotFit) {
+    BoardInfo one_block_free;
+    one_block_free.total_blocks = 2042;
+    one_block_free.used_blocks = 2041;
+    // One block holds the blank page and 15 pages: 2 550 samples, and the
+    // 169 a sixteenth page would need more of are never sent.
+    auto fits = decode_for_board(sound_file(2719), {}, &one_block_free);
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ(fits->size(), 2719u);
+
+    auto over = decode_for_board(sound_file(2720), {}, &one_block_free);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "son trop long : plus de 0.1 s pour 0.1 s libres");
+    EXPECT_TRUE(decode_for_board(sound_file(2720), {}, nullptr)) << "no record, no board limit";
+}
+
+TEST_F(UploadFixture, SilenceToBeCutDoesNotStopTheDecoding) {
+    BoardInfo one_block_free;
+    one_block_free.total_blocks = 2042;
+    one_block_free.used_blocks = 2041;
+    std::vector<std::int16_t> samples(20000, 0);
+    samples.insert(samples.begin() + 10000, 340, 1000);
+    write_wav(folder / "court.wav", samples);
+    audio::ConversionOptions trim;
+    trim.trim_silence = true;
+    auto trimmed = decode_for_board(folder / "court.wav", trim, &one_block_free);
+    ASSERT_TRUE(trimmed) << trimmed.error();
+    EXPECT_EQ(trimmed->size(), 340u);
+    EXPECT_FALSE(decode_for_board(folder / "court.wav", {}, &one_block_free));
+}
+
 struct NameCase {
     std::string path;
     std::string name;
