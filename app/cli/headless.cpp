@@ -113,11 +113,9 @@ int run_write(const std::string& port, const HeadlessOptions& options,
     if (!samples)
         return failed(samples.error());
     const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
-    print(stderr, "Durée sur le bruiteur : " + board::pages_duration_text(pages.size()) +
-                      " · place libre : " +
-                      board::seconds_text(board::blocks_seconds(board::free_blocks(*before))) +
-                      " s");
-    if (auto fits = board::fit_status(board::sound_fit(*before, pages.size())); !fits)
+    const board::SoundFit fit = board::sound_fit(*before, pages.size());
+    print(stderr, board::duration_line(fit));
+    if (auto fits = board::fit_status(fit); !fits)
         return failed(fits.error());
     print(stderr, "Écriture du son…");
     auto written =
