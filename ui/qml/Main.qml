@@ -229,6 +229,68 @@ ApplicationWindow {
                                     onClicked: contract.browse_audio()
                                 }
                             }
+                            Label {
+                                objectName: "analysis_line"
+                                text: contract.analysis_text
+                                visible: text.length > 0
+                                color: contract.analysis_tone === 2 ? "#CF1124"
+                                     : contract.analysis_tone === 1 ? "#F7B955" : palette.windowText
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Accessible.name: text
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                spacing: 8
+
+                                CheckBox {
+                                    objectName: "normalize_box"
+                                    text: "Normaliser"
+                                    checked: contract.normalize
+                                    enabled: !contract.busy && contract.device_connected
+                                    onToggled: contract.normalize = checked
+                                    Accessible.name: text
+                                }
+                                CheckBox {
+                                    objectName: "trim_silence_box"
+                                    text: "Couper les silences"
+                                    checked: contract.trim_silence
+                                    enabled: !contract.busy && contract.device_connected
+                                    onToggled: contract.trim_silence = checked
+                                    Accessible.name: text
+                                }
+                                Item { Layout.fillWidth: true }
+                                // A disabled button takes no hover: the tip
+                                // hangs on the place it holds.
+                                Item {
+                                    implicitWidth: listen_button.implicitWidth
+                                    implicitHeight: listen_button.implicitHeight
+                                    HoverHandler { id: listen_hover }
+                                    ToolTip.text: contract.listen_hint
+                                    ToolTip.visible: listen_hover.hovered && contract.listen_hint.length > 0
+
+                                    Button {
+                                        id: listen_button
+                                        objectName: "listen_button"
+                                        anchors.fill: parent
+                                        text: "Écouter"
+                                        // Held down while it plays; pressed again, it stops.
+                                        down: pressed || contract.listening
+                                        enabled: contract.can_listen
+                                        onClicked: contract.listen()
+                                        Accessible.name: text
+                                        Accessible.description: contract.listen_hint
+                                        Accessible.checkable: true
+                                        Accessible.checked: contract.listening
+                                    }
+                                }
+                            }
                             RowLayout {
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 12 + 8
@@ -243,6 +305,7 @@ ApplicationWindow {
                                     highlighted: true
                                     enabled: !contract.busy && contract.device_connected
                                              && contract.audio_path.length > 0 && contract.sound_count < 3
+                                             && contract.sound_fits
                                     onClicked: contract.write_sound()
                                 }
                                 Button {
