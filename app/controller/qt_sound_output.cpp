@@ -49,20 +49,22 @@ public:
         buffer->setData(reinterpret_cast<const char*>(samples.data()),
                         static_cast<qsizetype>(samples.size_bytes()));
         buffer->open(QIODevice::ReadOnly);
-        ended_ = std::move(ended);
-        QObject::connect(sink_, &QAudioSink::stateChanged, sink_, [this](QAudio::State state) {
-            // Idle: the buffer is played out. Stopped with an error: the
-            // device went away or refused.
-            if (state == QAudio::IdleState ||
-                (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)) {
-                finish();
-            }
-        });
         sink_->start(buffer);
         if (sink_->error() != QAudio::NoError) {
             stop();
             return fail(TEXT_OUTPUT_FAILED);
         }
+        // Watched once started, so that a start that fails says so only
+        // through the result.
+        ended_ = std::move(ended);
+        QObject::connect(sink_, &QAudioSink::stateChanged, sink_, [this](QAudio::State state) {
+            // Idle: the buffer is played out. Stopped with an error: the
+            // device went away.
+            if (state == QAudio::IdleState ||
+                (state == QAudio::StoppedState && sink_->error() != QAudio::NoError)) {
+                finish();
+            }
+        });
         return {};
     }
 

@@ -17,14 +17,13 @@ namespace fs = std::filesystem;
 using tovexa::app::testing::PrintTo;
 using Samples = std::vector<std::int16_t>;
 
-// 104 of 2042 blocks used: 119.6 s free.
-board::BoardInfo record_with(std::uint32_t used_blocks, std::size_t sounds = 1) {
+// One sound on 2042 blocks; 104 used leave 119.6 s free, 1000 leave 64.3 s.
+board::BoardInfo record_with(std::uint32_t used_blocks) {
     board::BoardInfo info;
     info.serial = "KXV-A4611C98";
     info.used_blocks = used_blocks;
     info.total_blocks = 2042;
-    for (std::size_t i = 0; i < sounds; ++i)
-        info.sound_entries.push_back({"son" + std::to_string(i) + ".wav", 4096});
+    info.sound_entries.push_back({"son.wav", 4096});
     return info;
 }
 
@@ -60,9 +59,9 @@ protected:
         ASSERT_TRUE(pump_until(
             [&] { return static_cast<int>(board->seen().size()) > reads && window.info_ready(); }));
     }
-    // Every analysis started so far has ended and its result was handled.
-    void settle_analyses(int started) {
-        ASSERT_TRUE(pump_until([&] { return *board->analyses_ended == started; }));
+    // The first `ended` analyses have ended, and what they posted has run.
+    void settle_analyses(int ended) {
+        ASSERT_TRUE(pump_until([&] { return *board->analyses_ended == ended; }));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
     }
