@@ -40,6 +40,8 @@ using PortOpener =
 struct Connector {
     PortOpener open_device;
     Clock* clock = &steady_clock();
+    // Whether `port` leads to a simulated board; null: no port is simulated.
+    std::function<bool(const std::string& port)> is_simulated = {};
 };
 
 }  // namespace tovexa::serial
