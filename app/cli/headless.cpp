@@ -35,7 +35,7 @@ std::optional<std::string> choose_port(const HeadlessOptions& options) {
     auto ports = list_ports();
     const Discovery found = discover_port(ports ? *ports : std::vector<PortEntry>{});
     if (const auto* port = std::get_if<FoundPort>(&found))
-        return port->port_name;
+        return port->port_names.front();
     print(stderr, std::get<NoPort>(found).status_text);
     return std::nullopt;
 }

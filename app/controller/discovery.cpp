@@ -67,7 +67,7 @@ void AppController::discover_board() {
         show_no_board(window, *none);
         return;
     }
-    const std::string& port = std::get<FoundPort>(found).port_name;
+    const std::string& port = std::get<FoundPort>(found).port_names.front();
     window.set_driver_missing(false);
     window.set_port_name(text(port));
     window.set_device_connected(true);

@@ -47,17 +47,22 @@ bool has_preferred_name(const PortEntry& port) {
 
 }  // namespace
 
-std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports) {
-    std::optional<ProgrammerPort> first_candidate;
+std::vector<ProgrammerPort> find_programmer_ports(const std::vector<PortEntry>& ports) {
+    std::vector<ProgrammerPort> preferred;
+    std::vector<ProgrammerPort> others;
     for (const PortEntry& port : ports) {
-        if (!is_candidate(port))
-            continue;
-        if (has_preferred_name(port))
-            return port;
-        if (!first_candidate)
-            first_candidate = port;
+        if (is_candidate(port))
+            (has_preferred_name(port) ? preferred : others).push_back(port);
     }
-    return first_candidate;
+    preferred.insert(preferred.end(), others.begin(), others.end());
+    return preferred;
+}
+
+std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports) {
+    std::vector<ProgrammerPort> found = find_programmer_ports(ports);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }
 
 std::string describe_usb_ports(const std::vector<PortEntry>& ports) {
