@@ -40,6 +40,11 @@ class MainWindow : public QObject {
     Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    // Every TOVEX found, the one shown being `port_name`; with more than one
+    // the window offers the choice. `board_serials` runs alongside: each
+    // board's serial number once read, empty before.
+    Q_PROPERTY(QStringList board_ports READ board_ports WRITE set_board_ports NOTIFY board_ports_changed)
+    Q_PROPERTY(QStringList board_serials READ board_serials WRITE set_board_serials NOTIFY board_serials_changed)
     // clang-format on
 
 public:
@@ -61,6 +66,8 @@ public:
     int status_kind() const { return status_kind_; }
     QString status_text() const { return status_text_; }
     QString audio_path() const { return audio_path_; }
+    QStringList board_ports() const { return board_ports_; }
+    QStringList board_serials() const { return board_serials_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -78,6 +85,8 @@ public:
     void set_status_kind(int value);
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
+    void set_board_ports(const QStringList& value);
+    void set_board_serials(const QStringList& value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -87,6 +96,8 @@ signals:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    // The user picked the board at `index` of `board_ports`.
+    void choose_board(int index);
 
     void busy_changed();
     void device_connected_changed();
@@ -104,6 +115,8 @@ signals:
     void status_kind_changed();
     void status_text_changed();
     void audio_path_changed();
+    void board_ports_changed();
+    void board_serials_changed();
 
 private:
     bool busy_ = false;
@@ -122,6 +135,8 @@ private:
     int status_kind_ = STATUS_NEUTRAL;
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
+    QStringList board_ports_;
+    QStringList board_serials_;
 };
 
 }  // namespace tovexa::ui

@@ -16,6 +16,7 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::format_memory, this, &AppController::format_memory);
     connect(&window, &MainWindow::flash_firmware, this, &AppController::flash_firmware);
     connect(&window, &MainWindow::download_driver, this, &AppController::download_driver);
+    connect(&window, &MainWindow::choose_board, this, &AppController::choose_board);
 }
 
 AppController::~AppController() {

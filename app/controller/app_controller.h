@@ -28,6 +28,8 @@ public:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    // Shows and reads the board at `index` of the window's `board_ports`.
+    void choose_board(int index);
 
     // Closing while a write, format or flash runs would cut it off and could
     // leave the board half-written: the close waits for the job's result.
@@ -45,6 +47,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void read_board(const std::string& port);
     void start_read_info(const std::string& port);
     void show_board_info(const board::BoardInfo& info);
     void show_read_failure(const std::string& error);
