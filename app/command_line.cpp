@@ -13,18 +13,35 @@
 #include "app/controller/run_application.h"
 #include "app/ports/ports_report.h"
 #include "app/ports/report_file.h"
+#include "app/version.h"
 
 namespace tovexa::app {
 namespace {
 
-enum class Mode { PortsReport, Headless, Window };
+enum class Mode { PortsReport, Help, Version, Headless, Window };
 
+// Only the first argument chooses among help, version and the verbs; any
+// other first argument still opens the window, as it always has.
 Mode choose_mode(std::span<const char* const> arguments) {
     if (wants_ports_report(arguments))
         return Mode::PortsReport;
-    if (arguments.size() > 1 && verb_named(arguments[1]))
+    if (arguments.size() < 2)
+        return Mode::Window;
+    const std::string_view first = arguments[1];
+    if (first == "--help" || first == "-h")
+        return Mode::Help;
+    if (first == "--version")
+        return Mode::Version;
+    if (verb_named(first))
         return Mode::Headless;
     return Mode::Window;
+}
+
+int print_and_succeed(std::string_view text) {
+    std::string line(text);
+    if (!line.ends_with('\n'))
+        line += '\n';
+    return write_all(STDOUT_FILENO, line) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
 int run_window() {
@@ -49,6 +66,10 @@ int run_command_line(int argc, char** argv) {
     switch (choose_mode(arguments)) {
         case Mode::PortsReport:
             return run_ports_report();
+        case Mode::Help:
+            return print_and_succeed(program_help());
+        case Mode::Version:
+            return print_and_succeed(version_line());
         case Mode::Headless:
             return run_headless(*verb_named(arguments[1]), arguments.subspan(2),
                                 application_connector());

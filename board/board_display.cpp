@@ -5,10 +5,6 @@
 namespace tovexa::board {
 namespace {
 
-float blocks_seconds(std::uint32_t blocks) {
-    return static_cast<float>(blocks) * SECONDS_PER_BLOCK;
-}
-
 std::string format_seconds(const char* format, float seconds) {
     char text[64];
     std::snprintf(text, sizeof text, format, static_cast<double>(seconds));
@@ -17,12 +13,24 @@ std::string format_seconds(const char* format, float seconds) {
 
 }  // namespace
 
+float blocks_seconds(std::uint32_t blocks) {
+    return static_cast<float>(blocks) * SECONDS_PER_BLOCK;
+}
+
+std::string seconds_text(float seconds) {
+    return format_seconds("%.1f", seconds);
+}
+
 float sound_seconds(std::uint32_t size) {
     return blocks_seconds(size >> 12);
 }
 
 std::string sound_line(const SoundEntry& entry) {
-    return entry.name + "  ·  " + format_seconds("%.1f", sound_seconds(entry.size)) + " s";
+    return entry.name + "  ·  " + seconds_text(sound_seconds(entry.size)) + " s";
+}
+
+std::uint32_t free_blocks(const BoardInfo& info) {
+    return info.used_blocks > info.total_blocks ? 0 : info.total_blocks - info.used_blocks;
 }
 
 float memory_fraction(const BoardInfo& info) {
@@ -32,12 +40,9 @@ float memory_fraction(const BoardInfo& info) {
 }
 
 std::string memory_text(const BoardInfo& info) {
-    const std::uint32_t free_blocks =
-        info.used_blocks > info.total_blocks ? 0 : info.total_blocks - info.used_blocks;
-    return "Mémoire : " + format_seconds("%.1f", blocks_seconds(info.used_blocks)) +
-           " s utilisées · " + format_seconds("%.1f", blocks_seconds(free_blocks)) +
-           " s disponibles (" + format_seconds("%.0f", blocks_seconds(info.total_blocks)) +
-           " s au total)";
+    return "Mémoire : " + seconds_text(blocks_seconds(info.used_blocks)) + " s utilisées · " +
+           seconds_text(blocks_seconds(free_blocks(info))) + " s disponibles (" +
+           format_seconds("%.0f", blocks_seconds(info.total_blocks)) + " s au total)";
 }
 
 std::string device_line(const BoardInfo& info) {

@@ -1,3 +1,4 @@
+#include "board/confirm_change.h"
 #include "board/frame.h"
 #include "board/operations.h"
 
@@ -21,17 +22,16 @@ Status format_once(const serial::Connector& connector, const std::string& port,
     if (auto sent = send_request(*link, CMD_FORMAT, format_payload(environment)); !sent) {
         return sent;
     }
-    // Any well-formed reply acknowledges; its code is not examined.
+    // Any well-formed reply acknowledges; its code is not examined: the
+    // record read afterwards tells whether the format took.
     auto reply = read_reply(*link);
     if (!reply)
         return std::move(reply).take_error();
     return {};
 }
 
-}  // namespace
-
-Status format_board(const serial::Connector& connector, const std::string& port,
-                    const BoardEnvironment& environment) {
+Status send_format(const serial::Connector& connector, const std::string& port,
+                   const BoardEnvironment& environment) {
     std::string last_failure;
     for (int attempt = 0; attempt < FORMAT_ATTEMPTS; ++attempt) {
         auto done = format_once(connector, port, environment);
@@ -41,6 +41,22 @@ Status format_board(const serial::Connector& connector, const std::string& port,
         connector.clock->sleep_for(RETRY_PAUSE);
     }
     return fail(last_failure);
+}
+
+}  // namespace
+
+Result<BoardInfo> format_board(const serial::Connector& connector, const std::string& port,
+                               const BoardEnvironment& environment) {
+    if (auto sent = send_format(connector, port, environment); !sent)
+        return std::move(sent).take_error();
+    // Not retried: a format the board acknowledged but did not apply would
+    // only be refused again.
+    auto after = read_board_info(connector, port);
+    if (!after)
+        return fail(FORMAT_UNCONFIRMED_TEXT + after.error());
+    if (auto confirmed = confirm_format(*after); !confirmed)
+        return std::move(confirmed).take_error();
+    return after;
 }
 
 }  // namespace tovexa::board

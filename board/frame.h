@@ -41,8 +41,14 @@ inline constexpr std::uint8_t CMD_SOUND_DATA = 0x24;
 inline constexpr std::uint8_t CMD_SOUND_END = 0x2F;
 inline constexpr std::uint8_t CMD_FORMAT = 0xA0;
 
-// First two bytes of every CMD_FORMAT payload; the board formats only with them.
-inline constexpr std::array<std::uint8_t, 2> FORMAT_GUARD = {0x5A, 0xA5};
+// First two bytes of every CMD_FORMAT payload; the board formats only with
+// them. Their value is a build setting (TOVEXA_FORMAT_GUARD, four hex digits).
+#ifndef TOVEXA_FORMAT_GUARD
+#error "TOVEXA_FORMAT_GUARD comes from the build: link tovexa_board"
+#endif
+inline constexpr std::array<std::uint8_t, 2> FORMAT_GUARD = {
+    static_cast<std::uint8_t>((TOVEXA_FORMAT_GUARD >> 8) & 0xFF),
+    static_cast<std::uint8_t>(TOVEXA_FORMAT_GUARD & 0xFF)};
 
 inline constexpr std::uint8_t SOUND_ENTRY_FIRST = 0x01;
 inline constexpr std::uint8_t SOUND_ENTRY_NEXT = 0x00;

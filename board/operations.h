@@ -39,12 +39,18 @@ struct BoardEnvironment {
 Result<serial::SerialLink> open_board_link(const serial::Connector& connector,
                                            const std::string& port, bool long_timeout);
 
+// One reading on a link that open_board_link gave: the record, then its
+// sounds. Only the information request fails it; a listing that fails or
+// comes back empty is asked once more and otherwise left empty.
+Result<BoardInfo> read_record(serial::SerialLink& link);
+
 // The record and its sounds; the text of the last failure after 5 attempts.
 Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port);
 
 // The guard, a fresh date and four fresh random bytes per attempt; the text
-// of the last failure after 4 attempts.
-Status format_board(const serial::Connector& connector, const std::string& port,
-                    const BoardEnvironment& environment = {});
+// of the last failure after 4 attempts. Then the board is read again: the
+// record, which lists no sound, or a text that says what was seen instead.
+Result<BoardInfo> format_board(const serial::Connector& connector, const std::string& port,
+                               const BoardEnvironment& environment = {});
 
 }  // namespace tovexa::board

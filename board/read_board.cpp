@@ -9,26 +9,30 @@ Result<BoardInfo> read_once(const serial::Connector& connector, const std::strin
     auto link = open_board_link(connector, port, false);
     if (!link)
         return std::move(link).take_error();
-    if (auto sent = send_request(*link, CMD_INFO); !sent)
+    return read_record(*link);
+}
+
+}  // namespace
+
+Result<BoardInfo> read_record(serial::SerialLink& link) {
+    if (auto sent = send_request(link, CMD_INFO); !sent)
         return std::move(sent).take_error();
-    auto reply = read_reply(*link);
+    auto reply = read_reply(link);
     if (!reply)
         return std::move(reply).take_error();
 
     BoardInfo info = decode_info(reply->payload);
     // A listing that fails or comes back empty gets one more chance after a
     // drain; it never fails the reading.
-    if (auto listed = list_sounds(*link); listed)
+    if (auto listed = list_sounds(link); listed)
         info.sound_entries = std::move(*listed);
     if (info.sound_entries.empty()) {
-        serial::drain_input(*link);
-        if (auto listed = list_sounds(*link); listed)
+        serial::drain_input(link);
+        if (auto listed = list_sounds(link); listed)
             info.sound_entries = std::move(*listed);
     }
     return info;
 }
-
-}  // namespace
 
 Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port) {
     std::string last_failure;

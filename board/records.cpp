@@ -1,5 +1,6 @@
 #include "board/records.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -132,6 +133,13 @@ BoardInfo decode_info(std::span<const std::uint8_t> payload) {
     return info;
 }
 
+std::string decode_sound_name(std::span<const std::uint8_t> bytes) {
+    std::string name;
+    for (std::uint8_t b : bytes.first(std::min(bytes.size(), SOUND_NAME_SIZE)))
+        append_code_point(name, b == 0 ? std::uint8_t{0x20} : b);
+    return std::string(trim_end(name));
+}
+
 std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> payload) {
     if (payload.size() < SOUND_ENTRY_SIZE)
         return std::nullopt;
@@ -139,12 +147,8 @@ std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> paylo
     if (kind == SOUND_KIND_NONE || kind == SOUND_KIND_END)
         return std::nullopt;
 
-    std::string name;
-    for (std::uint8_t b : payload.first(SOUND_NAME_SIZE))
-        append_code_point(name, b == 0 ? std::uint8_t{0x20} : b);
-
     SoundEntry entry;
-    entry.name = std::string(trim_end(name));
+    entry.name = decode_sound_name(payload.first(SOUND_NAME_SIZE));
     entry.size = little_endian_32(payload.subspan(16, 4));
     entry.kind = kind;
     entry.day = payload[25];

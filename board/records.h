@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "board/board_info.h"
@@ -36,6 +37,10 @@ inline constexpr const char* ENDLESS_LIST_TEXT =
 
 // Never fails: missing texts are empty, malformed numbers 0.
 BoardInfo decode_info(std::span<const std::uint8_t> payload);
+
+// A name as an entry holds it: its first 16 bytes, one character per byte
+// (ISO 8859-1), 0x00 read as a space, white space removed from the end.
+std::string decode_sound_name(std::span<const std::uint8_t> bytes);
 
 // Nothing when the payload ends the list.
 std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> payload);

@@ -16,7 +16,6 @@ constexpr std::size_t OVERHEAD = 7;
 constexpr std::uint8_t INFO = 0x08, ENTRY = 0x2A, BEGIN = 0x20, DATA = 0x24, END = 0x2F,
                        FORMAT = 0xA0;
 constexpr std::uint8_t READY_CODE = 0x01;
-constexpr std::size_t BLANK_PAGE_SIZE = 256;
 constexpr std::size_t ENTRY_SIZE = 29;
 constexpr std::uint8_t KIND_END = 0xFF;
 
@@ -188,11 +187,6 @@ Reply BoardApplication::begin_sound(std::span<const std::uint8_t> payload) {
 void BoardApplication::sound_data(std::span<const std::uint8_t> page) {
     if (!pending_)
         return;
-    // The first page of every sound is the blank page; it holds no sample.
-    if (!pending_->blank_page_seen && page.size() == BLANK_PAGE_SIZE) {
-        pending_->blank_page_seen = true;
-        return;
-    }
     pending_->size += static_cast<std::uint32_t>(page.size());
 }
 
@@ -208,18 +202,21 @@ Reply BoardApplication::end_sound() {
     sound.year = pending_->year;
     sound.hour = pending_->hour;
     pending_.reset();
+    if (board_->with_faults([](Faults& f) { return take_fault(f.forget_sound); }))
+        return ack(END);
     if (!board_->store_sound(std::move(sound)))
         return refusal(REASON_MEMORY_FULL);
     return ack(END);
 }
 
 Reply BoardApplication::format(std::span<const std::uint8_t> payload) {
-    if (payload.size() < 6 || payload[0] != board::FORMAT_GUARD[0] ||
-        payload[1] != board::FORMAT_GUARD[1]) {
+    const auto guard = board_->faults().firmware_guard.value_or(board::FORMAT_GUARD);
+    if (payload.size() < 6 || payload[0] != guard[0] || payload[1] != guard[1])
         return refusal(REASON_BAD_GUARD);
-    }
-    board_->format({payload[2], payload[3], payload[4], payload[5]});
     pending_.reset();
+    if (board_->with_faults([](Faults& f) { return take_fault(f.skip_erase); }))
+        return ack(FORMAT, ERASE_DELAY);
+    board_->format({payload[2], payload[3], payload[4], payload[5]});
     return ack(FORMAT, ERASE_DELAY);
 }
 

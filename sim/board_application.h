@@ -5,7 +5,8 @@
 //
 // Replies: an acknowledgement carries the request's code and the payload
 // 0x00; a refusal carries ERROR_REPLY_CODE and the reason byte. The tool
-// examines neither, so a refused format looks like success to it.
+// examines neither: it reads the record again after a write or a format to
+// see whether the change took.
 
 #include <cstdint>
 #include <optional>
@@ -45,8 +46,7 @@ private:
         std::string name;
         std::uint8_t kind = 0;
         std::uint8_t day = 0, month = 0, year = 0, hour = 0;
-        std::uint32_t size = 0;
-        bool blank_page_seen = false;
+        std::uint32_t size = 0;  // every data byte received, the blank page's too
     };
 
     std::optional<Reply> handle(std::uint8_t code, std::span<const std::uint8_t> payload);

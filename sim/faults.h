@@ -3,6 +3,7 @@
 // Each count is how many more replies (or opens, for `port_held`) it spoils:
 // 0 off, ALWAYS for every one. Counts run down as they are used.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -28,7 +29,12 @@ struct Faults {
     std::uint8_t refused_command = 0;
 
     bool endless_list = false;  // every sound entry request gets one more sound
-    int port_held = 0;          // opening fails as if another user held the port
+    int forget_sound = 0;       // a sound's end acknowledged, nothing stored
+    int skip_erase = 0;         // a format acknowledged, nothing erased
+    // Guard bytes the firmware checks instead of the build's, as a board of
+    // another firmware would.
+    std::optional<std::array<std::uint8_t, 2>> firmware_guard;
+    int port_held = 0;  // opening fails as if another user held the port
 };
 
 // Counts down a fault that is on; tells whether it applies this time.

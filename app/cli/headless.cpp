@@ -4,13 +4,17 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/cli/headless_options.h"
 #include "app/cli/info_json.h"
 #include "app/discovery.h"
 #include "app/ports/list_ports.h"
+#include "audio/decode_audio_file.h"
+#include "audio/sound_pages.h"
 #include "board/board_display.h"
 #include "board/operations.h"
+#include "board/sound_fit.h"
 #include "board/upload_sound.h"
 #include "firmware/isp_session.h"
 
@@ -57,8 +61,8 @@ int run_info(const std::string& port, bool json, const serial::Connector& connec
 
 int run_format(const std::string& port, const serial::Connector& connector) {
     print(stderr, "Formatage de la mémoire…");
-    if (auto status = board::format_board(connector, port); !status)
-        return failed(status.error());
+    if (auto formatted = board::format_board(connector, port); !formatted)
+        return failed(formatted.error());
     print(stdout, "Opération terminée avec succès.");
     return EXIT_OK;
 }
@@ -79,12 +83,25 @@ void show_percent(std::uint8_t percent) {
     std::fflush(stderr);
 }
 
+// The window's rules are checked against the board's record before any byte
+// of the write reaches the port; the write then checks them again on its own
+// link and confirms the sound.
 int run_write(const std::string& port, const std::string& file,
               const serial::Connector& connector) {
     print(stderr, "Écriture du son…");
-    if (auto status = board::upload_sound(connector, port, file, show_percent); !status) {
-        return failed(status.error());
-    }
+    auto samples = audio::decode_audio_file(file);
+    if (!samples)
+        return failed(samples.error());
+    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    auto before = board::read_board_info(connector, port);
+    if (!before)
+        return failed(before.error());
+    if (auto fits = board::fit_status(board::sound_fit(*before, pages.size())); !fits)
+        return failed(fits.error());
+    auto written =
+        board::upload_pages(connector, port, board::sound_name_for(file), pages, show_percent);
+    if (!written)
+        return failed(written.error());
     print(stdout, "Son écrit avec succès.");
     return EXIT_OK;
 }
@@ -103,24 +120,16 @@ int run_flash(const std::string& port, const serial::Connector& connector) {
 
 }  // namespace
 
-std::optional<Verb> verb_named(std::string_view word) {
-    if (word == "info")
-        return Verb::Info;
-    if (word == "format")
-        return Verb::Format;
-    if (word == "write")
-        return Verb::Write;
-    if (word == "flash")
-        return Verb::Flash;
-    return std::nullopt;
-}
-
 int run_headless(Verb verb, std::span<const char* const> arguments,
                  const serial::Connector& connector) {
     auto options = parse_headless_options(verb, arguments);
     if (!options) {
         print(stderr, options.error());
         return EXIT_USAGE;
+    }
+    if (options->help) {
+        std::fputs(verb_help(verb).c_str(), stdout);
+        return EXIT_OK;
     }
     if (verb == Verb::Format && !options->yes) {
         print(stderr,

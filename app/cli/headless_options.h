@@ -1,24 +1,26 @@
 #pragma once
-// The options of the headless verbs.
+// The options of the headless verbs, parsed with QCommandLineParser from the
+// verb table.
 
 #include <optional>
 #include <span>
 #include <string>
 
-#include "app/cli/headless.h"
+#include "app/cli/verbs.h"
 #include "common/result.h"
 
 namespace tovexa::app {
 
 struct HeadlessOptions {
+    bool help = false;  // -h / --help: the verb's help, nothing else is checked
     std::optional<std::string> port;
     std::optional<std::string> file;  // write
     bool json = false;                // info
     bool yes = false;                 // format
 };
 
-// The usage line of the verb when the arguments do not fit it.
+// `arguments` are those after the verb, as the bytes the process was given.
+// A usage error gives the reason, then the verb's usage line.
 Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* const> arguments);
-std::string usage_of(Verb verb);
 
 }  // namespace tovexa::app

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QWindow>
+#include <optional>
 #include <string>
 
 #include "app/controller/operations.h"
@@ -13,6 +14,10 @@
 #include "ui/main_window.h"
 
 namespace tovexa::app {
+
+// What a write or a format gives: the record read after the change confirmed
+// it. A flash reads nothing.
+using JobOutcome = Result<std::optional<board::BoardInfo>>;
 
 class AppController : public QObject {
     Q_OBJECT
@@ -54,8 +59,8 @@ private:
 
     // Runs `run` on its own thread; its result, or the refusal of a thread,
     // ends the job on the UI thread.
-    void start_or_fail(WorkerJob job, std::function<Status(const WorkerJob&)> run);
-    void finish_job(JobKind kind, const Status& result);
+    void start_or_fail(WorkerJob job, std::function<JobOutcome(const WorkerJob&)> run);
+    void finish_job(JobKind kind, const JobOutcome& result);
     void show_flash_progress(unsigned done, unsigned total);
 
     WorkerJob new_job(JobKind kind) const;

@@ -21,6 +21,13 @@ const char* success_text(JobKind kind) {
     }
 }
 
+// The record a confirmed change gives, or the failure of the change.
+JobOutcome with_record(Result<board::BoardInfo> confirmed) {
+    if (!confirmed)
+        return std::move(confirmed).take_error();
+    return std::optional(std::move(*confirmed));
+}
+
 }  // namespace
 
 void AppController::write_sound() {
@@ -41,7 +48,7 @@ void AppController::write_sound() {
                     window->set_progress(static_cast<float>(percent) / 100.0f);
             });
         };
-        return upload(job.port_name, job.audio_path, progress);
+        return with_record(upload(job.port_name, job.audio_path, progress));
     });
 }
 
@@ -55,7 +62,8 @@ void AppController::format_memory() {
     window_->set_status_text(text(TEXT_FORMATTING));
 
     auto format = operations_.format_board;
-    start_or_fail(std::move(job), [format](const WorkerJob& job) { return format(job.port_name); });
+    start_or_fail(std::move(job),
+                  [format](const WorkerJob& job) { return with_record(format(job.port_name)); });
 }
 
 void AppController::flash_firmware() {
@@ -75,14 +83,17 @@ void AppController::flash_firmware() {
                     show_flash_progress(done, total);
             });
         };
-        return flash(job.port_name, progress);
+        Status flashed = flash(job.port_name, progress);
+        if (!flashed)
+            return JobOutcome(std::move(flashed).take_error());
+        return JobOutcome(std::nullopt);
     });
 }
 
-void AppController::start_or_fail(WorkerJob job, std::function<Status(const WorkerJob&)> run) {
+void AppController::start_or_fail(WorkerJob job, std::function<JobOutcome(const WorkerJob&)> run) {
     const JobKind kind = job.kind;
     Status started = start_job(std::move(job), [this, run = std::move(run)](const WorkerJob& job) {
-        Status result = run(job);
+        JobOutcome result = run(job);
         post_to_ui(job.ui,
                    [this, kind = job.kind, window = job.window, result = std::move(result)] {
                        if (window)
@@ -90,7 +101,7 @@ void AppController::start_or_fail(WorkerJob job, std::function<Status(const Work
                    });
     });
     if (!started)
-        finish_job(kind, started);
+        finish_job(kind, std::move(started).take_error());
 }
 
 void AppController::show_flash_progress(unsigned done, unsigned total) {
@@ -102,12 +113,16 @@ void AppController::show_flash_progress(unsigned done, unsigned total) {
                              QString::number(total) + QString::fromUtf8("…"));
 }
 
-void AppController::finish_job(JobKind kind, const Status& result) {
+void AppController::finish_job(JobKind kind, const JobOutcome& result) {
     ui::MainWindow& window = *window_;
     window.set_busy(false);
     if (kind == JobKind::FormatMemory)
         window.set_formatting(false);
     if (result) {
+        // The record that confirmed the change is the board as it now is:
+        // shown as a reading shows it, with no second reading.
+        if (*result)
+            show_board_info(**result);
         if (kind != JobKind::FormatMemory)
             window.set_progress(1.0f);
         window.set_status_kind(ui::STATUS_SUCCESS);
@@ -116,13 +131,8 @@ void AppController::finish_job(JobKind kind, const Status& result) {
         window.set_status_kind(ui::STATUS_ERROR);
         window.set_status_text(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error()));
     }
-    if (close_pending_) {
+    if (close_pending_)
         emit close_ready();
-        return;
-    }
-    // A changed board is read again; a flash leaves the sounds as they were.
-    if (result && kind != JobKind::FlashFirmware)
-        discover_board();
 }
 
 }  // namespace tovexa::app

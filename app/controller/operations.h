@@ -18,12 +18,14 @@ struct Operations {
     std::function<Result<std::vector<PortEntry>>()> list_ports;
     // Called on a worker thread.
     std::function<Result<board::BoardInfo>(const std::string& port)> read_board_info;
-    // Called on a worker thread; `progress` takes whole percentages.
-    std::function<Status(const std::string& port, const std::string& audio_path,
-                         std::function<void(std::uint8_t percent)> progress)>
+    // Called on a worker thread; `progress` takes whole percentages. Gives
+    // the record read after the write confirmed it.
+    std::function<Result<board::BoardInfo>(const std::string& port, const std::string& audio_path,
+                                           std::function<void(std::uint8_t percent)> progress)>
         upload_sound;
-    // Called on a worker thread.
-    std::function<Status(const std::string& port)> format_board;
+    // Called on a worker thread. Gives the record read after the format
+    // confirmed it.
+    std::function<Result<board::BoardInfo>(const std::string& port)> format_board;
     // Called on a worker thread; `progress` takes units done and in all.
     std::function<Status(const std::string& port,
                          std::function<void(unsigned done, unsigned total)> progress)>

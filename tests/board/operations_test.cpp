@@ -69,13 +69,57 @@ TEST_F(BoardFixture, AfterAFormatTheBoardListsNoSound) {
     ASSERT_TRUE(board->store_sound(stored("A", 5000)));
     BoardEnvironment environment{[] { return DateStamp{1, 2, 25, 23}; }, [] { return 7u; }};
 
-    ASSERT_TRUE(format_board(connector, PORT, environment));
-    auto info = read_board_info(connector, PORT);
+    auto info = format_board(connector, PORT, environment);
     ASSERT_TRUE(info) << info.error();
     EXPECT_TRUE(info->sound_entries.empty());
     EXPECT_EQ(info->used_blocks, 0u);
     EXPECT_EQ(info->format_date, "01/02/2025 23h");
 }
+
+struct FormatCase {
+    const char* why;
+    void (*set)(sim::Faults&);
+    std::string error;
+};
+
+class UnconfirmedFormats : public BoardFixture, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(UnconfirmedFormats, FailOnceWithWhatWasSeen) {
+    const auto& c = GetParam();
+    ASSERT_TRUE(board->store_sound(stored("A", 5000)));
+    ASSERT_TRUE(board->store_sound(stored("B", 5000)));
+    sim::Faults faults;
+    c.set(faults);
+    board->set_faults(faults);
+
+    auto info = format_board(connector, PORT);
+    ASSERT_FALSE(info) << c.why;
+    EXPECT_EQ(info.error(), c.error) << c.why;
+    EXPECT_EQ(requests(CMD_FORMAT).size(), 1u) << c.why << ": not sent again";
+}
+
+const std::string NOT_APPLIED =
+    "le formatage n'a pas été appliqué : le bruiteur liste encore 2 sons — garde de formatage "
+    "refusée ?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, UnconfirmedFormats,
+    ::testing::Values(FormatCase{"acknowledged without erasing",
+                                 [](sim::Faults& f) { f.skip_erase = 1; }, NOT_APPLIED},
+                      FormatCase{"a firmware that expects another guard",
+                                 [](sim::Faults& f) {
+                                     f.firmware_guard = std::array<std::uint8_t, 2>{
+                                         static_cast<std::uint8_t>(~FORMAT_GUARD[0]),
+                                         FORMAT_GUARD[1]};
+                                 },
+                                 NOT_APPLIED},
+                      FormatCase{"the reading afterwards fails",
+                                 [](sim::Faults& f) {
+                                     f.silence = ALWAYS;
+                                     f.only_command = CMD_INFO;
+                                 },
+                                 "le formatage a été envoyé mais n'a pas pu être confirmé : " +
+                                     NO_MAGIC}));
 
 TEST_F(BoardFixture, ASilentBoardFailsFiveTimesAfterAboutTwelveAndAHalfSeconds) {
     set([](sim::Faults& f) { f.silence = ALWAYS; });
@@ -177,6 +221,7 @@ TEST_F(BoardFixture, AFormatAnsweredWithinThirtySecondsSucceedsAtOnce) {
     set([](sim::Faults& f) {
         f.slow = ALWAYS;
         f.slow_delay = 29s;
+        f.only_command = CMD_FORMAT;
     });
     ASSERT_TRUE(format_board(connector, PORT));
     EXPECT_EQ(requests(CMD_FORMAT).size(), 1u);
@@ -194,8 +239,9 @@ TEST_F(BoardFixture, EachFormatAttemptSendsItsOwnDateAndRandomBytes) {
 
     const auto sent = requests(CMD_FORMAT);
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0].payload, (Bytes{0x5A, 0xA5, 28, 2, 26, 10, 0x00, 0x01, 0x02, 0x03}));
-    EXPECT_EQ(sent[1].payload, (Bytes{0x5A, 0xA5, 28, 2, 26, 11, 0x04, 0x05, 0x06, 0x07}));
+    const auto [g0, g1] = FORMAT_GUARD;
+    EXPECT_EQ(sent[0].payload, (Bytes{g0, g1, 28, 2, 26, 10, 0x00, 0x01, 0x02, 0x03}));
+    EXPECT_EQ(sent[1].payload, (Bytes{g0, g1, 28, 2, 26, 11, 0x04, 0x05, 0x06, 0x07}));
 }
 
 TEST_F(BoardFixture, TheSystemRandomSourceDiffersBetweenFormats) {

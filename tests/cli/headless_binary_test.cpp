@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "child_process.h"
+#include "sim/simulated_board.h"
 
 namespace tovexa::testing {
 namespace {
@@ -114,6 +115,56 @@ INSTANTIATE_TEST_SUITE_P(
                     1,
                     "Erreur : ouverture /dev/tovexa-no-such-port échouée: No such file or "
                     "directory\n"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct RefusalCase {
+    const char* why;
+    std::vector<sim::StoredSound> stored;
+    std::string err;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class WriteRefusals : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    std::string state() const { return scratch_ + "/board.state"; }
+};
+
+TEST_P(WriteRefusals, LeaveTheBoardAsItWas) {
+    sim::SimulatedBoard prepared;
+    for (const auto& sound : GetParam().stored)
+        ASSERT_TRUE(prepared.store_sound(sound));
+    ASSERT_TRUE(prepared.save(state()));
+
+    const auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
+    EXPECT_EQ(write.exit_status, 1) << GetParam().why;
+    EXPECT_EQ(write.out, "") << GetParam().why;
+    EXPECT_NE(write.err.find(GetParam().err), std::string::npos) << GetParam().why << "\n"
+                                                                 << write.err;
+    EXPECT_EQ(write.err.find(" %\n"), std::string::npos) << "no page sent\n" << write.err;
+
+    sim::SimulatedBoard after;
+    ASSERT_TRUE(after.load(state()));
+    EXPECT_EQ(after.sounds(), prepared.sounds()) << GetParam().why;
+}
+
+sim::StoredSound sound(std::string name, std::uint32_t blocks) {
+    return sim::StoredSound{std::move(name), blocks * sim::SIM_BLOCK_BYTES, 0, 0x21, 1, 2, 26, 3};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteRefusals,
+    ::testing::Values(
+        RefusalCase{"a fourth sound",
+                    {sound("un.wav", 10), sound("deux.wav", 10), sound("trois.wav", 10)},
+                    "Erreur : 3 sons maximum atteint — formatez la mémoire pour en ajouter "
+                    "d'autres.\n"},
+        // The tone and its blank page take 5 blocks, for 1 left.
+        RefusalCase{"longer than the free memory",
+                    {sound("long.wav", sim::SIM_TOTAL_BLOCKS - 1)},
+                    "Erreur : son trop long : 0.3 s pour 0.1 s libres\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

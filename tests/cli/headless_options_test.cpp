@@ -1,3 +1,6 @@
+// The verbs' options as the parser takes them: what each verb accepts, and
+// the reason and usage line given for what it refuses.
+
 #include <gtest/gtest.h>
 
 #include "app/cli/headless_options.h"
@@ -9,24 +12,95 @@ Result<HeadlessOptions> parse(Verb verb, std::vector<const char*> arguments) {
     return parse_headless_options(verb, arguments);
 }
 
-TEST(HeadlessOptions, TakeThePortInBothSpellings) {
-    EXPECT_EQ(parse(Verb::Info, {"--port", "/dev/x", "--json"})->port, "/dev/x");
-    EXPECT_TRUE(parse(Verb::Info, {"--port", "/dev/x", "--json"})->json);
+TEST(HeadlessOptions, TakeThePortInBothSpellingsAndOptionsAfterTheFile) {
+    auto info = parse(Verb::Info, {"--port", "/dev/x", "--json"});
+    ASSERT_TRUE(info) << info.error();
+    EXPECT_EQ(info->port, "/dev/x");
+    EXPECT_TRUE(info->json);
     EXPECT_EQ(parse(Verb::Flash, {"--port=/dev/y"})->port, "/dev/y");
-    auto write = parse(Verb::Write, {"--port", "/dev/z", "son.mp3"});
+    auto write = parse(Verb::Write, {"son.mp3", "--port", "/dev/z"});
+    ASSERT_TRUE(write) << write.error();
     EXPECT_EQ(write->file, "son.mp3");
     EXPECT_EQ(write->port, "/dev/z");
 }
 
-TEST(HeadlessOptions, RefuseWhatDoesNotBelongToTheVerb) {
-    EXPECT_FALSE(parse(Verb::Flash, {"--json"}));
-    EXPECT_FALSE(parse(Verb::Info, {"--yes"}));
-    EXPECT_FALSE(parse(Verb::Write, {"a.mp3", "b.mp3"}));
-    EXPECT_FALSE(parse(Verb::Info, {"--port", "a", "--port", "b"}));
-    EXPECT_FALSE(parse(Verb::Info, {"--port="}));
-    EXPECT_EQ(parse(Verb::Format, {"--force"}).error(),
-              "Usage : tovexa format [--port PORT] --yes");
+TEST(HeadlessOptions, HandOnTheArgumentBytesUnchanged) {
+    // Not UTF-8: a name the file system allows and the write must open as is.
+    const char file[] = "son\xE9\xFF.wav";
+    auto write = parse(Verb::Write, {"--", file});
+    ASSERT_TRUE(write) << write.error();
+    EXPECT_EQ(write->file, file);
+    EXPECT_EQ(parse(Verb::Write, {"-"})->file, "-");
 }
+
+TEST(HeadlessOptions, HelpWinsOverEverythingElse) {
+    for (Verb verb : {Verb::Info, Verb::Write, Verb::Format, Verb::Flash}) {
+        EXPECT_TRUE(parse(verb, {"--help"})->help);
+        EXPECT_TRUE(parse(verb, {"--port", "p", "-h"})->help);
+    }
+}
+
+struct Refusal {
+    const char* why;
+    Verb verb;
+    std::vector<const char*> arguments;
+    std::string error;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class Refusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(Refusals, GiveTheReasonThenTheUsage) {
+    auto parsed = parse(GetParam().verb, GetParam().arguments);
+    ASSERT_FALSE(parsed) << GetParam().why;
+    EXPECT_EQ(parsed.error(), GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusals,
+    ::testing::Values(
+        Refusal{"an option of another verb",
+                Verb::Flash,
+                {"--json"},
+                "tovexa flash : option inconnue : --json\nUsage : tovexa flash [--port PORT]"},
+        Refusal{"an unknown option",
+                Verb::Format,
+                {"--force"},
+                "tovexa format : option inconnue : --force\n"
+                "Usage : tovexa format [--port PORT] --yes"},
+        Refusal{"a port without its value",
+                Verb::Info,
+                {"--json", "--port"},
+                "tovexa info : valeur manquante après --port\n"
+                "Usage : tovexa info [--port PORT] [--json]"},
+        Refusal{"an empty port",
+                Verb::Info,
+                {"--port="},
+                "tovexa info : --port attend un nom de port\n"
+                "Usage : tovexa info [--port PORT] [--json]"},
+        Refusal{"two ports",
+                Verb::Info,
+                {"--port", "a", "--port", "b"},
+                "tovexa info : --port donné plusieurs fois\n"
+                "Usage : tovexa info [--port PORT] [--json]"},
+        Refusal{"no file to write",
+                Verb::Write,
+                {"--port", "p"},
+                "tovexa write : FICHIER manquant\nUsage : tovexa write FICHIER [--port PORT]"},
+        Refusal{"two files to write",
+                Verb::Write,
+                {"a.mp3", "b.mp3"},
+                "tovexa write : argument en trop : b.mp3\n"
+                "Usage : tovexa write FICHIER [--port PORT]"},
+        Refusal{"an operand where none is taken",
+                Verb::Info,
+                {"extra"},
+                "tovexa info : argument en trop : extra\n"
+                "Usage : tovexa info [--port PORT] [--json]"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace tovexa::app

@@ -49,9 +49,9 @@ struct FakeBoard {
     Result<std::vector<PortEntry>> ports = std::vector<PortEntry>{};
     Result<board::BoardInfo> info = board::BoardInfo{};
     Status job_result;
+    board::BoardInfo confirmed;            // what a write or a format gives when it succeeds
     std::vector<unsigned> progress_steps;  // write: percentages; flash: done of 9
     std::shared_ptr<Gate> gate;            // when set, jobs wait on it after their progress
-    std::shared_ptr<Gate> read_gate;       // when set, readings wait on it
     std::optional<std::string> chosen_file;
     std::vector<std::string> opened_urls;
     std::atomic<int> finished = 0;  // jobs whose operation has returned
@@ -59,6 +59,11 @@ struct FakeBoard {
     void record(std::string call) {
         std::lock_guard lock(mutex);
         calls.push_back(std::move(call));
+    }
+    Result<board::BoardInfo> confirmed_or_failure() const {
+        if (!job_result)
+            return fail(job_result.error());
+        return confirmed;
     }
     std::vector<std::string> seen() {
         std::lock_guard lock(mutex);
@@ -74,8 +79,6 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
     };
     ops.read_board_info = [board](const std::string& port) {
         board->record("read " + port);
-        if (board->read_gate)
-            board->read_gate->wait();
         return board->info;
     };
     ops.upload_sound = [board](const std::string& port, const std::string& path,
@@ -86,14 +89,14 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         if (board->gate)
             board->gate->wait();
         ++board->finished;
-        return board->job_result;
+        return board->confirmed_or_failure();
     };
     ops.format_board = [board](const std::string& port) {
         board->record("format " + port);
         if (board->gate)
             board->gate->wait();
         ++board->finished;
-        return board->job_result;
+        return board->confirmed_or_failure();
     };
     ops.flash_firmware = [board](const std::string& port,
                                  std::function<void(unsigned, unsigned)> progress) {

@@ -124,20 +124,26 @@ struct ResultCase {
     float progress;  // before: 0.25 (format leaves it), start resets it to 0
     int status_kind;
     const char* status_text;
-    int discoveries;
+    bool shows_record;  // the record that confirmed the change
 };
 
 class JobResultTest : public ControllerTest, public ::testing::WithParamInterface<ResultCase> {};
 
-TEST_P(JobResultTest, EndsTheWorkingStateAndReadsTheBoardAgainOnlyAfterAChange) {
+TEST_P(JobResultTest, EndsTheWorkingStateAndShowsTheConfirmedRecordWithoutReadingAgain) {
     const ResultCase& c = GetParam();
     board->ports = std::vector<PortEntry>{PROGRAMMER};
     window.set_port_name("/dev/cu.wchusbserial1");
     window.set_device_connected(true);
+    window.set_device_status("Bruiteur KXV-A4611C98 · 1 son(s)");
+    window.set_sounds({"vieux.wav  ·  0.1 s"});
+    window.set_sound_count(1);
     window.set_progress(0.25f);
     board->job_result = c.succeed ? Status{} : Status{fail("ouverture COM3 échouée: absent")};
+    board->confirmed.serial = "KXV-A4611C98";
+    board->confirmed.used_blocks = 104;
+    board->confirmed.total_blocks = 2042;
+    board->confirmed.sound_entries = {{"vieux.wav", 4096}, {"neuf.wav", 41 * 4096}};
     board->gate = std::make_shared<Gate>();
-    board->read_gate = std::make_shared<Gate>();
 
     start(*controller, c.kind);
     board->gate->open();
@@ -147,30 +153,36 @@ TEST_P(JobResultTest, EndsTheWorkingStateAndReadsTheBoardAgainOnlyAfterAChange) 
     EXPECT_EQ(window.progress(), c.progress);
     EXPECT_EQ(window.status_kind(), c.status_kind);
     EXPECT_EQ(window.status_text(), q(c.status_text));
-    EXPECT_EQ(board->list_ports_calls, c.discoveries);
-    if (c.discoveries > 0) {
-        EXPECT_EQ(window.device_status(), "Détecté sur /dev/cu.wchusbserial1 — lecture des infos…");
-    }
-    board->read_gate->open();
-    if (c.discoveries > 0) {
-        ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+    EXPECT_EQ(board->list_ports_calls, 0) << "no discovery after a job";
+    EXPECT_EQ(board->seen().size(), 1u) << "the job's call only, no reading";
+    if (c.shows_record) {
+        EXPECT_TRUE(window.info_ready());
+        EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 2 son(s)");
+        EXPECT_EQ(window.sounds(), (QStringList{"vieux.wav  ·  0.1 s", "neuf.wav  ·  2.5 s"}));
+        EXPECT_EQ(window.sound_count(), 2);
+        EXPECT_EQ(window.memory_text(),
+                  q("Mémoire : 6.4 s utilisées · 119.6 s disponibles (126 s au total)"));
+    } else {
+        EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 1 son(s)");
+        EXPECT_EQ(window.sounds(), QStringList{"vieux.wav  ·  0.1 s"});
+        EXPECT_EQ(window.sound_count(), 1);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Jobs, JobResultTest,
     ::testing::Values(ResultCase{"write succeeds", JobKind::WriteSound, true, 1.0f, 2,
-                                 "Son écrit avec succès.", 1},
+                                 "Son écrit avec succès.", true},
                       ResultCase{"format succeeds, progress untouched", JobKind::FormatMemory, true,
-                                 0.25f, 2, "Opération terminée avec succès.", 1},
-                      ResultCase{"flash succeeds, board not read again", JobKind::FlashFirmware,
-                                 true, 1.0f, 2, "Programmation terminée avec succès.", 0},
+                                 0.25f, 2, "Opération terminée avec succès.", true},
+                      ResultCase{"flash succeeds, device card as it was", JobKind::FlashFirmware,
+                                 true, 1.0f, 2, "Programmation terminée avec succès.", false},
                       ResultCase{"write fails", JobKind::WriteSound, false, 0.0f, 3,
-                                 "Erreur : ouverture COM3 échouée: absent", 0},
+                                 "Erreur : ouverture COM3 échouée: absent", false},
                       ResultCase{"format fails: overlay gone, progress kept", JobKind::FormatMemory,
-                                 false, 0.25f, 3, "Erreur : ouverture COM3 échouée: absent", 0},
+                                 false, 0.25f, 3, "Erreur : ouverture COM3 échouée: absent", false},
                       ResultCase{"flash fails", JobKind::FlashFirmware, false, 0.0f, 3,
-                                 "Erreur : ouverture COM3 échouée: absent", 0}),
+                                 "Erreur : ouverture COM3 échouée: absent", false}),
     ByWhy{});
 
 TEST_F(ControllerTest, WorkPostedAfterTheWindowIsGoneIsDropped) {

@@ -1,5 +1,5 @@
 // A newcomer's road through the real window and controller, against the
-// simulated board: read, write a file, see the list refreshed, format, flash.
+// simulated board: read, write a file, see the confirmed list, format, flash.
 
 #include <QApplication>
 #include <chrono>
@@ -113,8 +113,9 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     click("write_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
-    // A successful write reads the board again and shows the new sound.
-    ASSERT_TRUE(wait_for([&] { return contract.info_ready() && contract.sound_count() == 1; }));
+    // The record that confirmed the write comes with its result: the new
+    // sound is shown at once, without a second reading.
+    EXPECT_TRUE(contract.info_ready());
     EXPECT_EQ(contract.sounds(), QStringList{q("tone_stereo_4800  ·  0.2 s")});
     EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 1 son(s)"));
 
@@ -123,7 +124,9 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     click("erase_button");
     ASSERT_TRUE(wait_for([&] { return !contract.formatting(); }));
     EXPECT_EQ(contract.status_text(), q("Opération terminée avec succès."));
-    ASSERT_TRUE(wait_for([&] { return contract.info_ready() && contract.sound_count() == 0; }));
+    EXPECT_TRUE(contract.info_ready());
+    EXPECT_EQ(contract.sound_count(), 0);
+    EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 0 son(s)"));
     EXPECT_TRUE(board->sounds().empty());
 
     statuses.clear();

@@ -34,16 +34,17 @@ TEST_F(ApplicationTest, StoresAnUploadedSoundAndListsIt) {
     ASSERT_TRUE(end) << end.error();
     EXPECT_NE(end->code, ERROR_REPLY_CODE);
 
-    // Name cut to the record's 16 bytes; the blank page holds no sample.
-    EXPECT_EQ(board->sounds(),
-              (std::vector<StoredSound>{{"A_very_long_soun", 3 * 255, 0, 0x21, 5, 6, 26, 17}}));
+    // Name cut to the record's 16 bytes; every data byte counts, the blank
+    // page's too.
+    EXPECT_EQ(
+        board->sounds(),
+        (std::vector<StoredSound>{{"A_very_long_soun", 256 + 3 * 255, 0, 0x21, 5, 6, 26, 17}}));
     EXPECT_EQ(board->used_blocks(), 1u);
 
     auto listed = board::list_sounds(link);
     ASSERT_TRUE(listed) << listed.error();
-    EXPECT_EQ(
-        *listed,
-        (std::vector<board::SoundEntry>{{"A_very_long_soun", 3 * 255, 2026, 0x21, 5, 6, 17}}));
+    EXPECT_EQ(*listed, (std::vector<board::SoundEntry>{
+                           {"A_very_long_soun", 256 + 3 * 255, 2026, 0x21, 5, 6, 17}}));
 }
 
 TEST_F(ApplicationTest, EachSoundStartsAfterTheBlocksOfThePreviousOnes) {

@@ -58,16 +58,27 @@ struct UploadFixture : ::testing::Test {
         write_wav(folder / name, ramp);
         return folder / name;
     }
-    Status upload(const std::string& path, const std::string& port = PORT) {
+    Result<BoardInfo> upload(const std::string& path, const std::string& port = PORT) {
         return upload_sound(
             connector, port, path, [this](std::uint8_t p) { reported.push_back(p); }, environment);
     }
 };
 
-TEST_F(UploadFixture, SendsHeaderBlankPagePagesAndEnd) {
-    ASSERT_TRUE(upload(sound_file(340, "FT0019_H14.wav")));
+// The requests that change the board, without the readings around them.
+std::vector<sim::ReceivedRequest> write_requests(const sim::SimulatedBoard& board) {
+    std::vector<sim::ReceivedRequest> found;
+    for (auto& r : board.received()) {
+        if (r.code == CMD_SOUND_BEGIN || r.code == CMD_SOUND_DATA || r.code == CMD_SOUND_END)
+            found.push_back(r);
+    }
+    return found;
+}
 
-    const auto requests = board->received();
+TEST_F(UploadFixture, SendsHeaderBlankPagePagesAndEnd) {
+    auto confirmed = upload(sound_file(340, "FT0019_H14.wav"));
+    ASSERT_TRUE(confirmed) << confirmed.error();
+
+    const auto requests = write_requests(*board);
     ASSERT_EQ(requests.size(), 5u);
     EXPECT_EQ(requests[0].code, CMD_SOUND_BEGIN);
     const Bytes header = {0x21, 0x00, 14,  12,  26,  9,   'F', 'T', '0', '0', '1',
@@ -87,10 +98,11 @@ TEST_F(UploadFixture, SendsHeaderBlankPagePagesAndEnd) {
     EXPECT_EQ(requests[4].payload, Bytes{0x00});
 
     EXPECT_EQ(reported, (std::vector<int>{50, 100}));
-    const auto sounds = board->sounds();
-    ASSERT_EQ(sounds.size(), 1u);
-    EXPECT_EQ(sounds[0].name, "FT0019_H14.wav");
-    EXPECT_EQ(sounds[0].size, 2u * 255u);
+    // The board counts every data byte it received, the blank page's too.
+    ASSERT_EQ(confirmed->sound_entries.size(), 1u);
+    EXPECT_EQ(confirmed->sound_entries[0].name, "FT0019_H14.wav");
+    EXPECT_EQ(confirmed->sound_entries[0].size, 256u + 2u * 255u);
+    EXPECT_EQ(confirmed->used_blocks, 1u);
 }
 
 struct ProgressCase {
@@ -107,7 +119,8 @@ void PrintTo(const ProgressCase& c, std::ostream* os) {
 class UploadProgress : public UploadFixture, public ::testing::WithParamInterface<ProgressCase> {};
 
 TEST_P(UploadProgress, ReportsEachWholePercentageOnce) {
-    ASSERT_TRUE(upload(sound_file(GetParam().samples)));
+    auto confirmed = upload(sound_file(GetParam().samples));
+    ASSERT_TRUE(confirmed) << confirmed.error();
     const auto& first = GetParam().first_reports;
     ASSERT_GE(reported.size(), first.size()) << GetParam().why;
     EXPECT_EQ(std::vector<int>(reported.begin(), reported.begin() + first.size()), first)
@@ -145,12 +158,13 @@ TEST_F(UploadFixture, AnUnopenablePortFailsOnceAfterDecoding) {
 TEST_F(UploadFixture, ASilentBoardFailsTheHeaderAfterTheLongTimeout) {
     sim::Faults faults;
     faults.silence = sim::ALWAYS;
+    faults.only_command = CMD_SOUND_BEGIN;
     board->set_faults(faults);
     auto status = upload(sound_file(400));
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), "fin de flux avant l'entête (magic C> non trouvé)");
     EXPECT_GE(clock.elapsed(), serial::LONG_TIMEOUT);
-    EXPECT_EQ(board->received().size(), 1u);  // the header only: nothing retried
+    EXPECT_EQ(write_requests(*board).size(), 1u);  // the header only: nothing retried
 }
 
 struct NameCase {

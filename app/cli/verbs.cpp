@@ -1,0 +1,163 @@
+#include "app/cli/verbs.h"
+
+#include <algorithm>
+
+namespace tovexa::app {
+namespace {
+
+constexpr const char* PORT_HELP =
+    "le port du TOVEX ; sans lui, il est trouvé comme le fait la fenêtre";
+
+constexpr std::size_t HELP_COLUMN = 22;
+constexpr std::size_t HELP_WIDTH = 79;
+
+// Characters as a terminal counts them: UTF-8 continuation bytes take no column.
+std::size_t columns(std::string_view text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Words of `text` filled to HELP_WIDTH from `column` on; lines after the
+// first start at `indent`.
+std::string wrap(std::string_view text, std::size_t column, std::size_t indent) {
+    std::string out;
+    bool first_word = true;
+    while (!text.empty()) {
+        const std::size_t end = text.find(' ');
+        const std::string_view word = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!first_word && column + 1 + columns(word) > HELP_WIDTH) {
+            out += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (!first_word) {
+            out += ' ';
+            ++column;
+        }
+        out += word;
+        column += columns(word);
+        first_word = false;
+    }
+    return out;
+}
+
+std::string option_word(const OptionSpec& option) {
+    std::string word = std::string("--") + option.name;
+    if (option.value_name)
+        word += std::string(" ") + option.value_name;
+    return word;
+}
+
+// "  --port PORT         description", the description wrapped at the help column.
+std::string help_line(const std::string& left, const char* description) {
+    std::string line = "  " + left;
+    if (line.size() + 2 > HELP_COLUMN)
+        line += "\n" + std::string(HELP_COLUMN, ' ');
+    else
+        line += std::string(HELP_COLUMN - line.size(), ' ');
+    return line + wrap(description, HELP_COLUMN, HELP_COLUMN) + "\n";
+}
+
+std::string synopsis(const VerbSpec& spec) {
+    std::string text = std::string("tovexa ") + spec.name;
+    if (*spec.operands)
+        text += std::string(" ") + spec.operands;
+    for (const OptionSpec& option : spec.options) {
+        text += option.required ? " " + option_word(option) : " [" + option_word(option) + "]";
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::vector<VerbSpec>& verb_specs() {
+    static const std::vector<VerbSpec> specs = {
+        {Verb::Info,
+         "info",
+         "",
+         "Lit le bruiteur : la ligne de l'appareil, la mémoire et une ligne par son.",
+         {{"port", "PORT", PORT_HELP}, {"json", nullptr, "écrit le relevé en JSON"}}},
+        {Verb::Write,
+         "write",
+         "FICHIER",
+         "Écrit sur le bruiteur le son tiré d'un fichier audio (WAV, MP3, M4A, AIFF, FLAC…) ; "
+         "la progression s'affiche sur la sortie d'erreur.",
+         {{"port", "PORT", PORT_HELP}}},
+        {Verb::Format,
+         "format",
+         "",
+         "Efface définitivement tous les sons du bruiteur.",
+         {{"port", "PORT", PORT_HELP},
+          {"yes", nullptr, "confirme l'effacement (obligatoire)", true}}},
+        {Verb::Flash,
+         "flash",
+         "",
+         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
+         {{"port", "PORT", PORT_HELP}}},
+    };
+    return specs;
+}
+
+const VerbSpec& spec_of(Verb verb) {
+    const auto& specs = verb_specs();
+    return *std::find_if(specs.begin(), specs.end(),
+                         [verb](const VerbSpec& spec) { return spec.verb == verb; });
+}
+
+std::optional<Verb> verb_named(std::string_view word) {
+    for (const VerbSpec& spec : verb_specs()) {
+        if (word == spec.name)
+            return spec.verb;
+    }
+    return std::nullopt;
+}
+
+std::string usage_of(Verb verb) {
+    return "Usage : " + synopsis(spec_of(verb));
+}
+
+std::string verb_help(Verb verb) {
+    const VerbSpec& spec = spec_of(verb);
+    std::string text = usage_of(verb) + "\n\n" + wrap(spec.summary, 0, 0) + "\n\nOptions :\n";
+    for (const OptionSpec& option : spec.options)
+        text += help_line(option_word(option), option.description);
+    text += help_line("-h, --help", "affiche cette aide");
+    return text;
+}
+
+std::string program_help() {
+    std::string text =
+        "Usage : tovexa [VERBE [OPTIONS]]\n\n" +
+        wrap(
+            "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
+            "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre et trouve le TOVEX "
+            "comme la fenêtre, sauf si --port nomme le port.",
+            0, 0) +
+        "\n\nVerbes :\n";
+    for (const VerbSpec& spec : verb_specs())
+        text += "  " + synopsis(spec) + "\n      " + wrap(spec.summary, 6, 6) + "\n";
+    text +=
+        "\n"
+        "Options :\n" +
+        help_line("-h, --help", "affiche cette aide ; tovexa VERBE --help décrit un verbe") +
+        help_line("--version", "affiche la version") +
+        help_line("--list-ports",
+                  "écrit le rapport des ports série dans $TMPDIR/tovex-ports.txt et sur la sortie "
+                  "standard, où qu'il soit placé") +
+        "\n"
+        "Codes de sortie :\n" +
+        help_line("0", "succès") +
+        help_line("1", "échec, expliqué par « Erreur : … » sur la sortie d'erreur") +
+        help_line("2", "erreur d'utilisation") +
+        "\n"
+        "Environnement :\n" +
+        help_line("TOVEXA_SIMULATOR",
+                  "ajoute un TOVEX simulé ; sa valeur nomme le fichier qui garde la mémoire du "
+                  "bruiteur simulé (vide : en mémoire seulement)") +
+        help_line("TOVEXA_DEMO", "la fenêtre montre un bruiteur de démonstration") +
+        help_line("TOVEXA_DEMO_DRIVER", "la fenêtre montre l'absence du pilote du TOVEX");
+    return text;
+}
+
+}  // namespace tovexa::app

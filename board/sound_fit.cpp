@@ -1,0 +1,51 @@
+#include "board/sound_fit.h"
+
+#include <string>
+
+#include "audio/board_format.h"
+#include "board/board_display.h"
+
+namespace tovexa::board {
+
+float SoundFit::seconds_needed() const {
+    return blocks_seconds(blocks_needed);
+}
+
+float SoundFit::seconds_free() const {
+    return blocks_seconds(blocks_free);
+}
+
+std::uint64_t sound_bytes(std::size_t pages) {
+    return BLANK_PAGE_BYTES + std::uint64_t{pages} * audio::PAGE_BYTES;
+}
+
+std::uint32_t sound_blocks(std::size_t pages) {
+    // Decoding bounds a sound to MAX_BUFFER_SAMPLES, far below 2^32 blocks.
+    return static_cast<std::uint32_t>((sound_bytes(pages) + BLOCK_BYTES - 1) / BLOCK_BYTES);
+}
+
+SoundFit sound_fit(const BoardInfo& board, std::size_t pages) {
+    SoundFit fit;
+    fit.blocks_needed = sound_blocks(pages);
+    fit.blocks_free = free_blocks(board);
+    if (board.sound_entries.size() >= MAX_SOUNDS)
+        fit.verdict = FitVerdict::TooManySounds;
+    else if (fit.blocks_needed > fit.blocks_free)
+        fit.verdict = FitVerdict::TooLong;
+    return fit;
+}
+
+Status fit_status(const SoundFit& fit) {
+    switch (fit.verdict) {
+        case FitVerdict::Fits:
+            return {};
+        case FitVerdict::TooManySounds:
+            return fail(SOUND_LIMIT_TEXT);
+        case FitVerdict::TooLong:
+            break;
+    }
+    return fail("son trop long : " + seconds_text(fit.seconds_needed()) + " s pour " +
+                seconds_text(fit.seconds_free()) + " s libres");
+}
+
+}  // namespace tovexa::board

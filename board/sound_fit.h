@@ -1,0 +1,44 @@
+#pragma once
+// Whether a sound may be written on a board: the window's rules, applied by
+// every caller that writes. A sound is measured by what is sent for it: the
+// blank page, then its data pages.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "board/board_info.h"
+#include "common/result.h"
+
+namespace tovexa::board {
+
+inline constexpr std::size_t BLANK_PAGE_BYTES = 256;
+inline constexpr std::uint8_t BLANK_PAGE_BYTE = 0xFF;
+inline constexpr std::size_t MAX_SOUNDS = 3;
+inline constexpr const char* SOUND_LIMIT_TEXT =
+    "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres.";
+
+enum class FitVerdict { Fits, TooManySounds, TooLong };
+
+// Shaped for a line that shows a chosen sound against the board's free
+// memory, as well as for the refusal.
+struct SoundFit {
+    FitVerdict verdict = FitVerdict::Fits;
+    std::uint32_t blocks_needed = 0;
+    std::uint32_t blocks_free = 0;
+
+    float seconds_needed() const;
+    float seconds_free() const;
+};
+
+// The blank page and `pages` pages of 255 bytes.
+std::uint64_t sound_bytes(std::size_t pages);
+// A partial block counts whole.
+std::uint32_t sound_blocks(std::size_t pages);
+
+SoundFit sound_fit(const BoardInfo& board, std::size_t pages);
+
+// The refusal's text: the limit notice, or
+// "son trop long : {needed} s pour {free} s libres".
+Status fit_status(const SoundFit& fit);
+
+}  // namespace tovexa::board

@@ -1,0 +1,97 @@
+// --help, --version and a verb's --help through the built program: they
+// print to standard output and exit 0 without a display, a port or a window.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "child_process.h"
+
+namespace tovexa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HelpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "tovexa-help-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    // No display: an attempt to open the window fails at once instead of
+    // printing help.
+    ChildResult tovexa(std::vector<std::string> arguments) const {
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY};
+        run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+        run.env = {{"DISPLAY", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt},
+                   {"QT_QPA_PLATFORM", "xcb"},
+                   {"TMPDIR", scratch_},
+                   {"TOVEXA_SIMULATOR", std::nullopt}};
+        return run_child(run, scratch_);
+    }
+
+    std::string scratch_;
+};
+
+TEST_F(HelpTest, ProgramHelpListsTheUsageOfEveryVerb) {
+    for (const char* flag : {"--help", "-h"}) {
+        const ChildResult help = tovexa({flag});
+        EXPECT_EQ(help.exit_status, 0) << flag << ": " << help.err;
+        EXPECT_EQ(help.err, "") << flag;
+        EXPECT_TRUE(help.out.starts_with("Usage : tovexa")) << help.out;
+        for (const char* verb : {"info", "write", "format", "flash"}) {
+            // The usage line that the verb's own help opens with.
+            const ChildResult own = tovexa({verb, "--help"});
+            const std::string usage = own.out.substr(0, own.out.find('\n'));
+            ASSERT_TRUE(usage.starts_with(std::string("Usage : tovexa ") + verb)) << own.out;
+            EXPECT_NE(help.out.find(usage.substr(8) + "\n"), std::string::npos)
+                << verb << " missing from:\n"
+                << help.out;
+        }
+    }
+}
+
+TEST_F(HelpTest, VerbHelpDescribesItsOptionsAndTouchesNoPort) {
+    // The format would refuse to run without --yes; its help needs nothing.
+    const ChildResult help = tovexa({"format", "--port", "/dev/tovexa-no-such-port", "--help"});
+    EXPECT_EQ(help.exit_status, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    EXPECT_TRUE(help.out.starts_with("Usage : tovexa format [--port PORT] --yes\n")) << help.out;
+    for (const char* option : {"\n  --port PORT ", "\n  --yes ", "\n  -h, --help "})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
+}
+
+TEST_F(HelpTest, VersionIsTheProjectVersionWithTheCheckoutDescription) {
+    const ChildResult version = tovexa({"--version"});
+    EXPECT_EQ(version.exit_status, 0) << version.err;
+    EXPECT_EQ(version.err, "");
+    const std::regex line("tovexa " TOVEXA_VERSION R"(( \([0-9A-Za-z._-]+\))?\n)");
+    EXPECT_TRUE(std::regex_match(version.out, line)) << version.out;
+}
+
+TEST_F(HelpTest, TheReportWinsWhereverItsWordStands) {
+    const ChildResult result = tovexa({"--help", "--list-ports"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out.find("Usage"), std::string::npos) << result.out;
+    EXPECT_TRUE(fs::exists(scratch_ + "/tovex-ports.txt"));
+}
+
+TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
+    const ChildResult result = tovexa({"info", "--verbose"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tovexa info : option inconnue : --verbose\n"
+              "Usage : tovexa info [--port PORT] [--json]\n");
+}
+
+}  // namespace
+}  // namespace tovexa::testing
