@@ -133,10 +133,9 @@ protected:
 };
 
 TEST_P(WriteRefusals, LeaveTheBoardAsItWas) {
-    sim::SimulatedBoard prepared;
+    sim::SimulatedBoard prepared(state());  // saves every change
     for (const auto& sound : GetParam().stored)
         ASSERT_TRUE(prepared.store_sound(sound));
-    ASSERT_TRUE(prepared.save(state()));
 
     const auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
     EXPECT_EQ(write.exit_status, 1) << GetParam().why;

@@ -118,6 +118,12 @@ TEST_F(ControllerTest, AReadingOfABoardNoLongerShownLeavesTheCardAlone) {
     EXPECT_EQ(window.board_serials(), (QStringList{"S1420", "S1430"}));
     EXPECT_EQ(window.device_status(), "Bruiteur S1430 · 0 son(s)");
     EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1430");
+
+    // Detecting again keeps the chosen board, and the serial numbers read.
+    controller->discover_board();
+    EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1430");
+    EXPECT_EQ(window.board_serials(), (QStringList{"S1420", "S1430"}));
+    ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
 }
 
 struct DemoCase {

@@ -98,7 +98,7 @@ TEST_F(TwoBoardsTest, TheListOffersEachBoardAndChoosingOneReadsIt) {
     ASSERT_TRUE(wait_for([&] { return !contract.formatting(); }));
     ASSERT_TRUE(wait_for([&] { return contract.info_ready() && contract.sound_count() == 0; }));
     EXPECT_TRUE(boards[1]->sounds().empty());
-    EXPECT_EQ(list->property("currentIndex").toInt(), 1) << "the chosen board stays chosen";
+    EXPECT_EQ(boards[0]->format_date(), sim::SimulatedBoard().format_date()) << "not formatted";
 }
 
 TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
