@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 
 namespace tovexa::app {
 namespace {
@@ -72,14 +73,20 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         return options;
     }
     for (const OptionSpec& option : spec.options) {
-        if (option.value_name && parser.values(option.name).size() > 1)
+        if (option.value_name && !option.repeatable && parser.values(option.name).size() > 1)
             return usage_error(verb, std::string("--") + option.name + " donné plusieurs fois");
     }
-    if (parser.isSet("port")) {
-        options.port = to_bytes(parser.value("port"));
-        if (options.port->empty())
+    for (const QString& value : parser.values("port")) {
+        const std::string port = to_bytes(value);
+        if (port.empty())
             return usage_error(verb, "--port attend un nom de port");
+        // The same port twice is one board.
+        if (std::find(options.ports.begin(), options.ports.end(), port) == options.ports.end())
+            options.ports.push_back(port);
     }
+    options.all = parser.isSet("all");
+    if (options.all && !options.ports.empty())
+        return usage_error(verb, "--all et --port ne vont pas ensemble");
     options.json = verb == Verb::Info && parser.isSet("json");
     options.yes = verb == Verb::Format && parser.isSet("yes");
 

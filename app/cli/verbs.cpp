@@ -6,7 +6,13 @@ namespace tovexa::app {
 namespace {
 
 constexpr const char* PORT_HELP =
-    "le port du TOVEX ; sans lui, il est trouvé comme le fait la fenêtre";
+    "le port du TOVEX, à répéter pour agir sur plusieurs à la fois ; sans lui, il est trouvé "
+    "comme le fait la fenêtre";
+constexpr const char* ALL_HELP =
+    "agit sur chaque TOVEX branché à la fois ; chaque ligne commence par le port du bruiteur "
+    "(ou son numéro de série une fois lu) et un bilan termine";
+constexpr OptionSpec PORT_OPTION{"port", "PORT", PORT_HELP, false, true};
+constexpr OptionSpec ALL_OPTION{"all", nullptr, ALL_HELP};
 
 constexpr std::size_t HELP_COLUMN = 22;
 constexpr std::size_t HELP_WIDTH = 79;
@@ -65,6 +71,8 @@ std::string synopsis(const VerbSpec& spec) {
         text += std::string(" ") + spec.operands;
     for (const OptionSpec& option : spec.options) {
         text += option.required ? " " + option_word(option) : " [" + option_word(option) + "]";
+        if (option.repeatable)
+            text += "…";
     }
     return text;
 }
@@ -77,24 +85,25 @@ const std::vector<VerbSpec>& verb_specs() {
          "info",
          "",
          "Lit le bruiteur : la ligne de l'appareil, la mémoire et une ligne par son.",
-         {{"port", "PORT", PORT_HELP}, {"json", nullptr, "écrit le relevé en JSON"}}},
+         {PORT_OPTION,
+          ALL_OPTION,
+          {"json", nullptr, "écrit le relevé en JSON (avec plusieurs bruiteurs, un tableau)"}}},
         {Verb::Write,
          "write",
          "FICHIER",
          "Écrit sur le bruiteur le son tiré d'un fichier audio (WAV, MP3, M4A, AIFF, FLAC…) ; "
          "la progression s'affiche sur la sortie d'erreur.",
-         {{"port", "PORT", PORT_HELP}}},
+         {PORT_OPTION, ALL_OPTION}},
         {Verb::Format,
          "format",
          "",
          "Efface définitivement tous les sons du bruiteur.",
-         {{"port", "PORT", PORT_HELP},
-          {"yes", nullptr, "confirme l'effacement (obligatoire)", true}}},
+         {PORT_OPTION, ALL_OPTION, {"yes", nullptr, "confirme l'effacement (obligatoire)", true}}},
         {Verb::Flash,
          "flash",
          "",
          "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
-         {{"port", "PORT", PORT_HELP}}},
+         {PORT_OPTION, ALL_OPTION}},
     };
     return specs;
 }
@@ -132,7 +141,8 @@ std::string program_help() {
         wrap(
             "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
             "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre et trouve le TOVEX "
-            "comme la fenêtre, sauf si --port nomme le port.",
+            "comme la fenêtre, sauf si --port nomme le port ; avec --all, il agit sur chaque "
+            "TOVEX branché à la fois.",
             0, 0) +
         "\n\nVerbes :\n";
     for (const VerbSpec& spec : verb_specs())
@@ -155,6 +165,9 @@ std::string program_help() {
         help_line("TOVEXA_SIMULATOR",
                   "ajoute un TOVEX simulé ; sa valeur nomme le fichier qui garde la mémoire du "
                   "bruiteur simulé (vide : en mémoire seulement)") +
+        help_line("TOVEXA_SIMULATOR_BOARDS",
+                  "le nombre de TOVEX simulés, de 1 à 16 (1 par défaut) ; chacun garde sa mémoire "
+                  "dans son propre fichier, à côté de celui nommé") +
         help_line("TOVEXA_DEMO", "la fenêtre montre un bruiteur de démonstration") +
         help_line("TOVEXA_DEMO_DRIVER", "la fenêtre montre l'absence du pilote du TOVEX");
     return text;

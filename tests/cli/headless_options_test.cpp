@@ -15,13 +15,28 @@ Result<HeadlessOptions> parse(Verb verb, std::vector<const char*> arguments) {
 TEST(HeadlessOptions, TakeThePortInBothSpellingsAndOptionsAfterTheFile) {
     auto info = parse(Verb::Info, {"--port", "/dev/x", "--json"});
     ASSERT_TRUE(info) << info.error();
-    EXPECT_EQ(info->port, "/dev/x");
+    EXPECT_EQ(info->ports, std::vector<std::string>{"/dev/x"});
     EXPECT_TRUE(info->json);
-    EXPECT_EQ(parse(Verb::Flash, {"--port=/dev/y"})->port, "/dev/y");
+    EXPECT_EQ(parse(Verb::Flash, {"--port=/dev/y"})->ports, std::vector<std::string>{"/dev/y"});
     auto write = parse(Verb::Write, {"son.mp3", "--port", "/dev/z"});
     ASSERT_TRUE(write) << write.error();
     EXPECT_EQ(write->file, "son.mp3");
-    EXPECT_EQ(write->port, "/dev/z");
+    EXPECT_EQ(write->ports, std::vector<std::string>{"/dev/z"});
+}
+
+TEST(HeadlessOptions, TakeSeveralPortsOnceEachOrEveryBoard) {
+    auto format =
+        parse(Verb::Format, {"--port", "/dev/a", "--yes", "--port=/dev/b", "--port", "/dev/a"});
+    ASSERT_TRUE(format) << format.error();
+    EXPECT_EQ(format->ports, (std::vector<std::string>{"/dev/a", "/dev/b"}));
+    EXPECT_FALSE(format->all);
+    for (Verb verb : {Verb::Info, Verb::Format, Verb::Flash}) {
+        auto all = parse(verb, {"--all"});
+        ASSERT_TRUE(all) << all.error();
+        EXPECT_TRUE(all->all);
+        EXPECT_TRUE(all->ports.empty());
+    }
+    EXPECT_TRUE(parse(Verb::Write, {"son.wav", "--all"})->all);
 }
 
 TEST(HeadlessOptions, HandOnTheArgumentBytesUnchanged) {
@@ -62,44 +77,46 @@ TEST_P(Refusals, GiveTheReasonThenTheUsage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
     ::testing::Values(
-        Refusal{"an option of another verb",
-                Verb::Flash,
-                {"--json"},
-                "tovexa flash : option inconnue : --json\nUsage : tovexa flash [--port PORT]"},
+        Refusal{
+            "an option of another verb",
+            Verb::Flash,
+            {"--json"},
+            "tovexa flash : option inconnue : --json\nUsage : tovexa flash [--port PORT]… [--all]"},
         Refusal{"an unknown option",
                 Verb::Format,
                 {"--force"},
                 "tovexa format : option inconnue : --force\n"
-                "Usage : tovexa format [--port PORT] --yes"},
+                "Usage : tovexa format [--port PORT]… [--all] --yes"},
         Refusal{"a port without its value",
                 Verb::Info,
                 {"--json", "--port"},
                 "tovexa info : valeur manquante après --port\n"
-                "Usage : tovexa info [--port PORT] [--json]"},
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
         Refusal{"an empty port",
                 Verb::Info,
                 {"--port="},
                 "tovexa info : --port attend un nom de port\n"
-                "Usage : tovexa info [--port PORT] [--json]"},
-        Refusal{"two ports",
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"every board and named ports at once",
                 Verb::Info,
-                {"--port", "a", "--port", "b"},
-                "tovexa info : --port donné plusieurs fois\n"
-                "Usage : tovexa info [--port PORT] [--json]"},
-        Refusal{"no file to write",
-                Verb::Write,
-                {"--port", "p"},
-                "tovexa write : FICHIER manquant\nUsage : tovexa write FICHIER [--port PORT]"},
+                {"--port", "a", "--all"},
+                "tovexa info : --all et --port ne vont pas ensemble\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{
+            "no file to write",
+            Verb::Write,
+            {"--port", "p"},
+            "tovexa write : FICHIER manquant\nUsage : tovexa write FICHIER [--port PORT]… [--all]"},
         Refusal{"two files to write",
                 Verb::Write,
                 {"a.mp3", "b.mp3"},
                 "tovexa write : argument en trop : b.mp3\n"
-                "Usage : tovexa write FICHIER [--port PORT]"},
+                "Usage : tovexa write FICHIER [--port PORT]… [--all]"},
         Refusal{"an operand where none is taken",
                 Verb::Info,
                 {"extra"},
                 "tovexa info : argument en trop : extra\n"
-                "Usage : tovexa info [--port PORT] [--json]"}),
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
