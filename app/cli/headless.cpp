@@ -247,7 +247,6 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
     if (!options->all && ports.size() == 1)
         return run_one(ports.front(), task, json);
     return run_many(ports, task, json, connector);
-    return EXIT_FAILED;
 }
 
 }  // namespace tovexa::app
