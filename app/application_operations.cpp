@@ -1,6 +1,7 @@
 #include "app/application_operations.h"
 
 #include "app/controller/run_application.h"
+#include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
 #include "board/operations.h"
 #include "board/upload_sound.h"
@@ -11,6 +12,9 @@ namespace tovexa::app {
 Operations application_operations(serial::Connector connector) {
     Operations operations = system_operations();
     operations.list_ports = list_ports;
+    operations.diagnose = [](const std::vector<PortEntry>& ports) {
+        return doctor::diagnose(doctor::read_system_snapshot(ports));
+    };
     operations.read_board_info = [connector](const std::string& port) {
         return board::read_board_info(connector, port);
     };

@@ -52,6 +52,15 @@ inline std::string simulated_port_name(std::size_t index) {
     return std::string(SIMULATED_PORT_NAME) + "-" + std::to_string(index + 1);
 }
 
+// Whether `port` is one of the simulated ports, however many there are.
+inline bool is_simulated_port_name(const std::string& port) {
+    for (std::size_t index = 0; index < MAX_SIMULATED_BOARDS; ++index) {
+        if (port == simulated_port_name(index))
+            return true;
+    }
+    return false;
+}
+
 inline std::string simulated_usb_serial(std::size_t index) {
     char text[32];
     std::snprintf(text, sizeof text, "TOVEX-SIM-%04zu", index + 1);

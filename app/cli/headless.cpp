@@ -13,6 +13,9 @@
 #include "app/cli/info_json.h"
 #include "app/cli/many_boards.h"
 #include "app/discovery.h"
+#include "app/doctor/findings.h"
+#include "app/doctor/open_check.h"
+#include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
@@ -195,6 +198,20 @@ int run_many(const std::vector<std::string>& ports, const BoardTask& task, const
     return all_done ? EXIT_OK : EXIT_FAILED;
 }
 
+// One line per check; fails, like the other verbs, with "Erreur : …" when
+// the TOVEX cannot be opened.
+int run_doctor(const serial::Connector& connector) {
+    auto listed = list_ports();
+    const std::vector<PortEntry> ports = listed ? *listed : std::vector<PortEntry>{};
+    for (const doctor::Finding& finding : doctor::diagnose(doctor::read_system_snapshot(ports)))
+        print(stdout, doctor::finding_line(finding));
+    const doctor::Finding opening = doctor::check_opening(connector, ports);
+    print(stdout, doctor::finding_line(opening));
+    if (opening.severity != doctor::Severity::Ok)
+        return failed(opening.text);
+    return EXIT_OK;
+}
+
 }  // namespace
 
 int run_headless(Verb verb, std::span<const char* const> arguments,
@@ -214,6 +231,8 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    if (verb == Verb::Doctor)
+        return run_doctor(connector);
     // The sound is decoded once, before any board is touched.
     std::vector<audio::SoundPage> pages;
     if (verb == Verb::Write) {
@@ -242,6 +261,8 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
             break;
         case Verb::Flash:
             task = flash_task(connector);
+            break;
+        case Verb::Doctor:
             break;
     }
     if (!options->all && ports.size() == 1)

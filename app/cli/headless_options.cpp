@@ -76,7 +76,9 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (option.value_name && !option.repeatable && parser.values(option.name).size() > 1)
             return usage_error(verb, std::string("--") + option.name + " donné plusieurs fois");
     }
-    for (const QString& value : parser.values("port")) {
+    // Asking about an option the verb lacks makes QCommandLineParser complain.
+    const bool takes_ports = option_named(spec, "port") != nullptr;
+    for (const QString& value : takes_ports ? parser.values("port") : QStringList{}) {
         const std::string port = to_bytes(value);
         if (port.empty())
             return usage_error(verb, "--port attend un nom de port");
@@ -84,7 +86,7 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (std::find(options.ports.begin(), options.ports.end(), port) == options.ports.end())
             options.ports.push_back(port);
     }
-    options.all = parser.isSet("all");
+    options.all = option_named(spec, "all") && parser.isSet("all");
     if (options.all && !options.ports.empty())
         return usage_error(verb, "--all et --port ne vont pas ensemble");
     options.json = verb == Verb::Info && parser.isSet("json");

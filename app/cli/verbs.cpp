@@ -104,6 +104,12 @@ const std::vector<VerbSpec>& verb_specs() {
          "",
          "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
          {PORT_OPTION, ALL_OPTION}},
+        {Verb::Doctor,
+         "doctor",
+         "",
+         "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et ce qu'il "
+         "faut faire ; réussit quand le TOVEX s'ouvre.",
+         {}},
     };
     return specs;
 }

@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/controller/operations.h"
 #include "app/controller/worker_job.h"
@@ -54,6 +55,9 @@ protected:
 private:
     void read_board(const std::string& port);
     void start_read_info(const std::string& port);
+    // When no TOVEX was found: the doctor's first finding in the status line.
+    void start_diagnosis(std::vector<PortEntry> ports);
+    void show_diagnosis(const std::optional<doctor::Finding>& finding);
     void show_board_info(const board::BoardInfo& info);
     void show_read_failure(const std::string& error);
 

@@ -92,6 +92,7 @@ void AppController::discover_board() {
     if (const auto* none = std::get_if<NoPort>(&found)) {
         list_boards(window, {});
         show_no_board(window, *none);
+        start_diagnosis(listed ? std::move(*listed) : std::vector<PortEntry>{});
         return;
     }
     const std::vector<std::string>& ports = std::get<FoundPort>(found).port_names;

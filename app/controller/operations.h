@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/doctor/findings.h"
 #include "app/port_entry.h"
 #include "board/board_info.h"
 #include "common/result.h"
@@ -16,6 +17,9 @@ namespace tovexa::app {
 
 struct Operations {
     std::function<Result<std::vector<PortEntry>>()> list_ports;
+    // Called on a worker thread: what the doctor finds on the machine, given
+    // the ports that discovery saw.
+    std::function<std::vector<doctor::Finding>(const std::vector<PortEntry>& ports)> diagnose;
     // Called on a worker thread.
     std::function<Result<board::BoardInfo>(const std::string& port)> read_board_info;
     // Called on a worker thread; `progress` takes whole percentages. Gives

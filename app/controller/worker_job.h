@@ -13,7 +13,7 @@
 
 namespace tovexa::app {
 
-enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware };
+enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware, Diagnose };
 
 // Weak: gives nothing once the window is gone. Dereference on the UI thread only.
 using WindowHandle = QPointer<ui::MainWindow>;

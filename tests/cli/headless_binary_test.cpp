@@ -78,6 +78,20 @@ TEST_F(HeadlessTest, JsonCarriesTheRecord) {
     }
 }
 
+TEST_F(HeadlessTest, DoctorFindsTheSimulatedTovexUsable) {
+    const auto doctor = tovexa({"doctor"});
+    EXPECT_EQ(doctor.exit_status, 0) << doctor.out;
+    EXPECT_EQ(doctor.err, "");
+    EXPECT_NE(doctor.out.find("OK : TOVEX identifié(s) : 1 — Tovexa utilisera "
+                              "/dev/cu.wchusbserial-tovexa-simulated.\n"),
+              std::string::npos)
+        << doctor.out;
+    EXPECT_TRUE(
+        doctor.out.ends_with("OK : Ouverture de /dev/cu.wchusbserial-tovexa-simulated "
+                             "réussie : Tovexa peut s'en servir.\n"))
+        << doctor.out;
+}
+
 struct FailureCase {
     const char* why;
     std::vector<std::string> arguments;

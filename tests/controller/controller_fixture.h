@@ -40,6 +40,17 @@ private:
     std::shared_future<void> future_ = promise_.get_future().share();
 };
 
+// Counts, when its thread ends, the workers that have ended: a worker posts
+// its result before it ends, so once counted its work is queued on the UI
+// thread.
+struct CountAtThreadEnd {
+    std::shared_ptr<std::atomic<int>> count;
+    ~CountAtThreadEnd() {
+        if (count)
+            ++*count;
+    }
+};
+
 // What the fake operations saw and what they answer; shared with workers.
 struct FakeBoard {
     std::mutex mutex;
@@ -49,9 +60,13 @@ struct FakeBoard {
     Result<std::vector<PortEntry>> ports = std::vector<PortEntry>{};
     Result<board::BoardInfo> info = board::BoardInfo{};
     Status job_result;
-    board::BoardInfo confirmed;            // what a write or a format gives when it succeeds
-    std::vector<unsigned> progress_steps;  // write: percentages; flash: done of 9
-    std::shared_ptr<Gate> gate;            // when set, jobs wait on it after their progress
+    board::BoardInfo confirmed;                 // what a write or a format gives when it succeeds
+    std::vector<unsigned> progress_steps;       // write: percentages; flash: done of 9
+    std::shared_ptr<Gate> gate;                 // when set, jobs wait on it after their progress
+    std::vector<doctor::Finding> findings;      // what the doctor finds
+    std::shared_ptr<Gate> diagnose_gate;        // when set, the doctor waits on it
+    std::vector<std::thread::id> diagnosed_on;  // one per diagnosis, under the mutex
+    std::shared_ptr<std::atomic<int>> diagnoses_ended = std::make_shared<std::atomic<int>>(0);
     std::optional<std::string> chosen_file;
     std::vector<std::string> opened_urls;
     std::atomic<int> finished = 0;  // jobs whose operation has returned
@@ -76,6 +91,17 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
     ops.list_ports = [board] {
         ++board->list_ports_calls;
         return board->ports;
+    };
+    ops.diagnose = [board](const std::vector<PortEntry>&) {
+        thread_local CountAtThreadEnd at_end;
+        at_end.count = board->diagnoses_ended;
+        {
+            std::lock_guard lock(board->mutex);
+            board->diagnosed_on.push_back(std::this_thread::get_id());
+        }
+        if (board->diagnose_gate)
+            board->diagnose_gate->wait();
+        return board->findings;
     };
     ops.read_board_info = [board](const std::string& port) {
         board->record("read " + port);

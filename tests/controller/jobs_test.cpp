@@ -17,6 +17,7 @@ void start(AppController& controller, JobKind kind) {
         case JobKind::FlashFirmware:
             return controller.flash_firmware();
         case JobKind::ReadInfo:
+        case JobKind::Diagnose:
             break;
     }
     FAIL() << "not started from a button";
