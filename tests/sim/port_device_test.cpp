@@ -49,6 +49,13 @@ TEST(SeveralBoards, EachPortReachesItsOwnBoardAndOtherNamesGoOn) {
     EXPECT_FALSE(connector.is_simulated("/dev/ttyUSB0"));
 }
 
+TEST(SeveralBoards, EveryPortThatTheVariableMayAskForIsKnownAsSimulated) {
+    EXPECT_TRUE(is_simulated_port_name(SIMULATED_PORT_NAME));
+    EXPECT_TRUE(is_simulated_port_name(simulated_port_name(MAX_SIMULATED_BOARDS - 1)));
+    EXPECT_FALSE(is_simulated_port_name(simulated_port_name(MAX_SIMULATED_BOARDS)));
+    EXPECT_FALSE(is_simulated_port_name("/dev/cu.wchusbserial1420"));
+}
+
 TEST_F(SimFixture, ASilentReadWaitsTheWholeTimeout) {
     auto device = SimulatedPortDevice::open(board, clock, serial::BOARD_BAUD, false);
     ASSERT_TRUE(device);
