@@ -81,8 +81,11 @@ inline std::string simulated_state_path(const std::string& named, std::size_t in
     if (index == 0 || named.empty())
         return named;
     std::filesystem::path path(named);
-    const std::string suffix = "-" + std::to_string(index + 1);
-    path.replace_filename(path.stem().string() + suffix + path.extension().string());
+    std::string name = path.stem().string();
+    name += "-";
+    name += std::to_string(index + 1);
+    name += path.extension().string();
+    path.replace_filename(name);
     return path.string();
 }
 

@@ -35,7 +35,8 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent) 
         const std::string_view word = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!first_word && column + 1 + columns(word) > HELP_WIDTH) {
-            out += "\n" + std::string(indent, ' ');
+            out += '\n';
+            out.append(indent, ' ');
             column = indent;
         } else if (!first_word) {
             out += ' ';
@@ -70,7 +71,12 @@ std::string synopsis(const VerbSpec& spec) {
     if (*spec.operands)
         text += std::string(" ") + spec.operands;
     for (const OptionSpec& option : spec.options) {
-        text += option.required ? " " + option_word(option) : " [" + option_word(option) + "]";
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about the
+        // temporaries of "[" + word + "]".
+        text += option.required ? " " : " [";
+        text += option_word(option);
+        if (!option.required)
+            text += "]";
         if (option.repeatable)
             text += "…";
     }
