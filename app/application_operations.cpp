@@ -5,7 +5,9 @@
 #include "app/ports/list_ports.h"
 #include "board/operations.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_image.h"
+#include "firmware/firmware_job.h"
+#include "firmware/firmware_summary.h"
 
 namespace tovexa::app {
 
@@ -26,8 +28,15 @@ Operations application_operations(serial::Connector connector) {
         return board::format_board(connector, port);
     };
     operations.flash_firmware = [connector](const std::string& port,
-                                            std::function<void(unsigned, unsigned)> progress) {
-        return firmware::run_firmware_job(connector, port, progress);
+                                            const std::optional<std::string>& firmware_file,
+                                            std::function<void(unsigned, unsigned)> progress,
+                                            std::function<void(const std::string&)> notice) {
+        return firmware::run_firmware_job(connector, port, progress, firmware_file, notice);
+    };
+    operations.describe_firmware = firmware::firmware_line;
+    operations.standin_notice = [] {
+        return firmware::firmware_is_standin() ? std::string(firmware::TEXT_STANDIN)
+                                               : std::string();
     };
     return operations;
 }

@@ -70,5 +70,14 @@ void MainWindow::set_board_ports(const QStringList& value) {
 void MainWindow::set_board_serials(const QStringList& value) {
     assign(this, board_serials_, value, &MainWindow::board_serials_changed);
 }
+void MainWindow::set_firmware_path(const QString& value) {
+    assign(this, firmware_path_, value, &MainWindow::firmware_path_changed);
+}
+void MainWindow::set_firmware_line(const QString& value) {
+    assign(this, firmware_line_, value, &MainWindow::firmware_line_changed);
+}
+void MainWindow::set_standin_notice(const QString& value) {
+    assign(this, standin_notice_, value, &MainWindow::standin_notice_changed);
+}
 
 }  // namespace tovexa::ui

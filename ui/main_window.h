@@ -45,6 +45,9 @@ class MainWindow : public QObject {
     // board's serial number once read, empty before.
     Q_PROPERTY(QStringList board_ports READ board_ports WRITE set_board_ports NOTIFY board_ports_changed)
     Q_PROPERTY(QStringList board_serials READ board_serials WRITE set_board_serials NOTIFY board_serials_changed)
+    Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
+    Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
+    Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
     // clang-format on
 
 public:
@@ -68,6 +71,12 @@ public:
     QString audio_path() const { return audio_path_; }
     QStringList board_ports() const { return board_ports_; }
     QStringList board_serials() const { return board_serials_; }
+    // The maker's file to flash; empty for the built-in image. Not displayed.
+    QString firmware_path() const { return firmware_path_; }
+    // Which image a flash would write, with its size and CRC-32.
+    QString firmware_line() const { return firmware_line_; }
+    // Why the built-in image must not reach a real board; empty when it may.
+    QString standin_notice() const { return standin_notice_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -87,6 +96,9 @@ public:
     void set_audio_path(const QString& value);
     void set_board_ports(const QStringList& value);
     void set_board_serials(const QStringList& value);
+    void set_firmware_path(const QString& value);
+    void set_firmware_line(const QString& value);
+    void set_standin_notice(const QString& value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -98,6 +110,7 @@ signals:
     void download_driver();
     // The user picked the board at `index` of `board_ports`.
     void choose_board(int index);
+    void browse_firmware();
 
     void busy_changed();
     void device_connected_changed();
@@ -117,6 +130,9 @@ signals:
     void audio_path_changed();
     void board_ports_changed();
     void board_serials_changed();
+    void firmware_path_changed();
+    void firmware_line_changed();
+    void standin_notice_changed();
 
 private:
     bool busy_ = false;
@@ -137,6 +153,9 @@ private:
     QString audio_path_;
     QStringList board_ports_;
     QStringList board_serials_;
+    QString firmware_path_;
+    QString firmware_line_;
+    QString standin_notice_;
 };
 
 }  // namespace tovexa::ui

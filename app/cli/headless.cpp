@@ -23,7 +23,8 @@
 #include "board/operations.h"
 #include "board/sound_fit.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_job.h"
+#include "firmware/firmware_summary.h"
 
 namespace tovexa::app {
 namespace {
@@ -61,6 +62,7 @@ class PlainReport final : public BoardReport {
 public:
     void progress(const std::string& text) override { print(stderr, text); }
     void percent(std::uint8_t percent) override { show_percent(percent); }
+    void notice(const std::string& text) override { print(stderr, text); }
     void result(const std::vector<std::string>& lines) override {
         for (const std::string& line : lines)
             print(stdout, line);
@@ -153,14 +155,16 @@ BoardTask write_task(const serial::Connector& connector, const std::string& name
     };
 }
 
-BoardTask flash_task(const serial::Connector& connector) {
-    return [&connector](const std::string& port, BoardReport& report) -> Status {
+BoardTask flash_task(const serial::Connector& connector, const firmware::ImageFile& image) {
+    return [&connector, &image](const std::string& port, BoardReport& report) -> Status {
         report.progress("Ouverture du port…");
         const auto progress = [&report](unsigned done, unsigned total) {
             report.progress("Programmation " + std::to_string(done) + "/" + std::to_string(total) +
                             "…");
         };
-        if (auto status = firmware::run_firmware_job(connector, port, progress); !status)
+        const auto notice = [&report](const std::string& text) { report.notice(text); };
+        if (auto status = firmware::run_firmware_job(connector, port, progress, image, notice);
+            !status)
             return status;
         report.result({"Programmation terminée avec succès."});
         return {};
@@ -244,6 +248,9 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
     const std::vector<std::string> ports = choose_ports(*options);
     if (ports.empty())
         return EXIT_FAILED;
+    // One image for every board.
+    if (verb == Verb::Flash)
+        print(stderr, firmware::firmware_line(options->image));
 
     Records records;
     Records* json = options->json ? &records : nullptr;
@@ -260,7 +267,7 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
             task = write_task(connector, name, pages);
             break;
         case Verb::Flash:
-            task = flash_task(connector);
+            task = flash_task(connector, options->image);
             break;
         case Verb::Doctor:
             break;

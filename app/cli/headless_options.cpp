@@ -89,6 +89,11 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     options.all = option_named(spec, "all") && parser.isSet("all");
     if (options.all && !options.ports.empty())
         return usage_error(verb, "--all et --port ne vont pas ensemble");
+    if (verb == Verb::Flash && parser.isSet("image")) {
+        options.image = to_bytes(parser.value("image"));
+        if (options.image->empty())
+            return usage_error(verb, "--image attend un fichier");
+    }
     options.json = verb == Verb::Info && parser.isSet("json");
     options.yes = verb == Verb::Format && parser.isSet("yes");
 

@@ -42,6 +42,9 @@ public:
         shared_->print(shared_->output().err, {label_ + " : " + text});
     }
     void percent(std::uint8_t percent) override { progress(std::to_string(percent) + " %"); }
+    void notice(const std::string& text) override {
+        shared_->print(shared_->output().err, {label_ + " : " + text});
+    }
     void result(const std::vector<std::string>& lines) override {
         std::vector<std::string> labelled;
         for (const std::string& line : lines)

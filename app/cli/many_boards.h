@@ -29,6 +29,8 @@ public:
     virtual void progress(const std::string& text) = 0;
     // Whole percentages of a long step, as progress.
     virtual void percent(std::uint8_t percent) = 0;
+    // What the user must know, never left out.
+    virtual void notice(const std::string& text) = 0;
     // The outcome's lines, printed together.
     virtual void result(const std::vector<std::string>& lines) = 0;
     // The board's serial number, once read: later lines start with it.

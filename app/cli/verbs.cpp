@@ -71,12 +71,10 @@ std::string synopsis(const VerbSpec& spec) {
     if (*spec.operands)
         text += std::string(" ") + spec.operands;
     for (const OptionSpec& option : spec.options) {
-        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about the
-        // temporaries of "[" + word + "]".
         text += option.required ? " " : " [";
         text += option_word(option);
         if (!option.required)
-            text += "]";
+            text += ']';
         if (option.repeatable)
             text += "…";
     }
@@ -108,8 +106,12 @@ const std::vector<VerbSpec>& verb_specs() {
         {Verb::Flash,
          "flash",
          "",
-         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
-         {PORT_OPTION, ALL_OPTION}},
+         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel, ou "
+         "avec le fichier du fabricant ; chaque unité copiée est comparée à ce qui a été envoyé.",
+         {PORT_OPTION,
+          ALL_OPTION,
+          {"image", "FICHIER.hex",
+           "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"}}},
         {Verb::Doctor,
          "doctor",
          "",

@@ -33,6 +33,7 @@ public:
     void write_sound();
     void format_memory();
     void flash_firmware();
+    void browse_firmware();
     void download_driver();
     // Shows and reads the board at `index` of the window's `board_ports`.
     void choose_board(int index);
@@ -65,7 +66,9 @@ private:
     // ends the job on the UI thread.
     void start_or_fail(WorkerJob job, std::function<JobOutcome(const WorkerJob&)> run);
     void finish_job(JobKind kind, const JobOutcome& result);
-    void show_flash_progress(unsigned done, unsigned total);
+    // `notice`, when the job gave one, stays under the count.
+    void show_flash_progress(unsigned done, unsigned total, const std::string& notice);
+    void show_flash_status(const QString& line, const std::string& notice);
 
     WorkerJob new_job(JobKind kind) const;
 

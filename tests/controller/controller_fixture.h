@@ -68,6 +68,9 @@ struct FakeBoard {
     std::vector<std::thread::id> diagnosed_on;  // one per diagnosis, under the mutex
     std::shared_ptr<std::atomic<int>> diagnoses_ended = std::make_shared<std::atomic<int>>(0);
     std::optional<std::string> chosen_file;
+    std::optional<std::string> chosen_firmware;
+    std::optional<std::string> flash_notice;  // given by the flash before its progress
+    std::string standin = "remplacement";
     std::vector<std::string> opened_urls;
     std::atomic<int> finished = 0;  // jobs whose operation has returned
 
@@ -125,8 +128,12 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         return board->confirmed_or_failure();
     };
     ops.flash_firmware = [board](const std::string& port,
-                                 std::function<void(unsigned, unsigned)> progress) {
-        board->record("flash " + port);
+                                 const std::optional<std::string>& firmware_file,
+                                 std::function<void(unsigned, unsigned)> progress,
+                                 std::function<void(const std::string&)> notice) {
+        board->record("flash " + port + " " + firmware_file.value_or("intégré"));
+        if (board->flash_notice)
+            notice(*board->flash_notice);
         for (unsigned step : board->progress_steps)
             progress(step, 9);
         if (board->gate)
@@ -135,6 +142,11 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         return board->job_result;
     };
     ops.choose_audio_file = [board] { return board->chosen_file; };
+    ops.choose_firmware_file = [board] { return board->chosen_firmware; };
+    ops.describe_firmware = [](const std::optional<std::string>& file) {
+        return "décrit " + file.value_or("intégré");
+    };
+    ops.standin_notice = [board] { return board->standin; };
     ops.open_url = [board](const std::string& url) { board->opened_urls.push_back(url); };
     ops.env_is_set = [board](const char* name) { return board->environment.count(name) > 0; };
     return ops;
@@ -162,6 +174,9 @@ public:
             {"status_kind", &W::status_kind_changed},
             {"status_text", &W::status_text_changed},
             {"audio_path", &W::audio_path_changed},
+            {"firmware_path", &W::firmware_path_changed},
+            {"firmware_line", &W::firmware_line_changed},
+            {"standin_notice", &W::standin_notice_changed},
         };
         for (const auto& [name, signal] : notifiers)
             QObject::connect(&window, signal,

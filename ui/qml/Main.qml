@@ -333,6 +333,37 @@ ApplicationWindow {
                                 Layout.leftMargin: 12
                                 Layout.rightMargin: 12
                             }
+                            Label {
+                                objectName: "standin_notice"
+                                text: contract.standin_notice
+                                visible: text.length > 0
+                                font.pixelSize: 12
+                                color: "#F7B955"
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                                spacing: 8
+
+                                Label {
+                                    objectName: "firmware_line"
+                                    text: contract.firmware_line
+                                    wrapMode: Text.Wrap
+                                    verticalAlignment: Text.AlignVCenter
+                                    Layout.fillWidth: true
+                                }
+                                Button {
+                                    objectName: "firmware_browse_button"
+                                    text: "Choisir un firmware…"
+                                    enabled: !contract.busy && contract.device_connected
+                                    onClicked: contract.browse_firmware()
+                                }
+                            }
                             Button {
                                 objectName: "flash_button"
                                 text: contract.busy ? "Programmation…" : "Flasher le firmware"
