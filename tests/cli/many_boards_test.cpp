@@ -45,6 +45,7 @@ TEST(ManyBoards, ProgressLinesAreKeptToOneASecondPerBoard) {
         report.progress("Écriture du son…");
         run.clock.advance(400ms);
         report.percent(10);  // too soon after the last line
+        report.notice("à savoir");  // never left out
         run.clock.advance(600ms);
         report.name_board("KXV-1");
         report.percent(20);
@@ -53,7 +54,8 @@ TEST(ManyBoards, ProgressLinesAreKeptToOneASecondPerBoard) {
         report.result({"Son écrit avec succès."});
         return Status{};
     });
-    EXPECT_EQ(contents(run.err.get()), "/dev/a : Écriture du son…\nKXV-1 : 20 %\n");
+    EXPECT_EQ(contents(run.err.get()),
+              "/dev/a : Écriture du son…\n/dev/a : à savoir\nKXV-1 : 20 %\n");
     EXPECT_EQ(contents(run.out.get()), "KXV-1 : Son écrit avec succès.\n");
     ASSERT_EQ(run.outcomes.size(), 1u);
     EXPECT_EQ(run.outcomes[0].label, "KXV-1");
