@@ -17,8 +17,10 @@
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
+#include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
+#include "audio/wav_output.h"
 #include "board/board_display.h"
 #include "board/operations.h"
 #include "board/sound_fit.h"
@@ -133,26 +135,57 @@ BoardTask format_task(const serial::Connector& connector) {
     };
 }
 
-// The window's rules are checked against the board's record before any byte
-// of the write reaches the port; the write then checks them again on its own
-// link and confirms the sound.
-BoardTask write_task(const serial::Connector& connector, const std::string& name,
-                     const std::vector<audio::SoundPage>& pages) {
-    return [&connector, &name, &pages](const std::string& port, BoardReport& report) -> Status {
-        report.progress("Écriture du son…");
+audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
+    audio::ConversionOptions conversion;
+    conversion.normalize = options.normalize;
+    conversion.trim_silence = options.trim_silence;
+    return conversion;
+}
+
+// The board's record comes first: decoding stops once the sound cannot fit
+// in its free memory, and the window's rules are checked against it before
+// any byte of the write reaches the port. The write then checks them again
+// on its own link and confirms the sound. Each board decodes for itself,
+// since each has its own free memory.
+BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
+    return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
+        const std::string& file = *options.file;
         auto before = board::read_board_info(connector, port);
         if (!before)
             return std::move(before).take_error();
         report.name_board(before->serial);
+        auto samples = board::decode_for_board(file, conversion_options(options), &*before);
+        if (!samples)
+            return std::move(samples).take_error();
+        const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+        report.notice("Durée sur le bruiteur : " + board::pages_duration_text(pages.size()) +
+                      " · place libre : " +
+                      board::seconds_text(board::blocks_seconds(board::free_blocks(*before))) +
+                      " s");
         if (auto fits = board::fit_status(board::sound_fit(*before, pages.size())); !fits)
             return fits;
+        report.progress("Écriture du son…");
         const auto percent = [&report](std::uint8_t value) { report.percent(value); };
-        auto written = board::upload_pages(connector, port, name, pages, percent);
+        auto written =
+            board::upload_pages(connector, port, board::sound_name_for(file), pages, percent);
         if (!written)
             return std::move(written).take_error();
         report.result({"Son écrit avec succès."});
         return {};
     };
+}
+
+// What the board would play, as a WAV file; no port is involved.
+int run_convert(const HeadlessOptions& options) {
+    auto samples = audio::decode_audio_file(*options.file, conversion_options(options));
+    if (!samples)
+        return failed(samples.error());
+    const std::vector<std::int16_t> played = audio::board_playback(std::move(*samples));
+    const Status written = *options.output == "-" ? audio::write_wav_stream(played, STDOUT_FILENO)
+                                                  : audio::write_wav_file(played, *options.output);
+    if (!written)
+        return failed(written.error());
+    return EXIT_OK;
 }
 
 BoardTask flash_task(const serial::Connector& connector, const firmware::ImageFile& image) {
@@ -235,26 +268,24 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    if (verb == Verb::Convert)
+        return run_convert(*options);
     if (verb == Verb::Doctor)
         return run_doctor(connector);
-    // The sound is decoded once, before any board is touched.
-    std::vector<audio::SoundPage> pages;
-    if (verb == Verb::Write) {
-        auto samples = audio::decode_audio_file(*options->file);
-        if (!samples)
-            return failed(samples.error());
-        pages = audio::pack_sound_pages(*samples);
-    }
     const std::vector<std::string> ports = choose_ports(*options);
     if (ports.empty())
         return EXIT_FAILED;
+    // A file that cannot even be opened never restarts a board.
+    if (verb == Verb::Write) {
+        if (auto source = audio::FileSource::open(*options->file); !source)
+            return failed(source.error());
+    }
     // One image for every board.
     if (verb == Verb::Flash)
         print(stderr, firmware::firmware_line(options->image));
 
     Records records;
     Records* json = options->json ? &records : nullptr;
-    const std::string name = verb == Verb::Write ? board::sound_name_for(*options->file) : "";
     BoardTask task;
     switch (verb) {
         case Verb::Info:
@@ -264,12 +295,13 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
             task = format_task(connector);
             break;
         case Verb::Write:
-            task = write_task(connector, name, pages);
+            task = write_task(connector, *options);
             break;
         case Verb::Flash:
             task = flash_task(connector, options->image);
             break;
         case Verb::Doctor:
+        case Verb::Convert:
             break;
     }
     if (!options->all && ports.size() == 1)

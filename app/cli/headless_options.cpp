@@ -41,9 +41,10 @@ std::string reason_for(const VerbSpec& spec, const QCommandLineParser& parser,
     }
     if (!arguments.empty()) {
         const std::string_view last = arguments.back();
-        if (last.starts_with("--")) {
-            if (const OptionSpec* option = option_named(spec, from_bytes(last.data() + 2)))
-                return std::string("valeur manquante après --") + option->name;
+        const std::size_t name_at = last.find_first_not_of('-');
+        if (name_at != 0 && name_at != std::string_view::npos) {
+            if (const OptionSpec* option = option_named(spec, from_bytes(last.data() + name_at)))
+                return "valeur manquante après " + option_flag(*option);
         }
     }
     return "arguments invalides";
@@ -74,11 +75,13 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     }
     for (const OptionSpec& option : spec.options) {
         if (option.value_name && !option.repeatable && parser.values(option.name).size() > 1)
-            return usage_error(verb, std::string("--") + option.name + " donné plusieurs fois");
+            return usage_error(verb, option_flag(option) + " donné plusieurs fois");
     }
     // Asking about an option the verb lacks makes QCommandLineParser complain.
-    const bool takes_ports = option_named(spec, "port") != nullptr;
-    for (const QString& value : takes_ports ? parser.values("port") : QStringList{}) {
+    const auto given = [&](const char* name) {
+        return option_named(spec, QLatin1String(name)) != nullptr && parser.isSet(name);
+    };
+    for (const QString& value : given("port") ? parser.values("port") : QStringList{}) {
         const std::string port = to_bytes(value);
         if (port.empty())
             return usage_error(verb, "--port attend un nom de port");
@@ -86,16 +89,23 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (std::find(options.ports.begin(), options.ports.end(), port) == options.ports.end())
             options.ports.push_back(port);
     }
-    options.all = option_named(spec, "all") && parser.isSet("all");
+    options.all = given("all");
     if (options.all && !options.ports.empty())
         return usage_error(verb, "--all et --port ne vont pas ensemble");
-    if (verb == Verb::Flash && parser.isSet("image")) {
+    if (given("image")) {
         options.image = to_bytes(parser.value("image"));
         if (options.image->empty())
             return usage_error(verb, "--image attend un fichier");
     }
-    options.json = verb == Verb::Info && parser.isSet("json");
-    options.yes = verb == Verb::Format && parser.isSet("yes");
+    options.json = given("json");
+    options.yes = given("yes");
+    options.normalize = given("normalize");
+    options.trim_silence = given("trim-silence");
+    if (given("o")) {
+        options.output = to_bytes(parser.value("o"));
+        if (options.output->empty())
+            return usage_error(verb, "-o attend un nom de fichier");
+    }
 
     const QStringList operands = parser.positionalArguments();
     const std::size_t wanted = *spec.operands ? 1 : 0;
@@ -105,6 +115,10 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         return usage_error(verb, "argument en trop : " + to_bytes(operands[wanted]));
     if (wanted)
         options.file = to_bytes(operands.first());
+    for (const OptionSpec& option : spec.options) {
+        if (option.value_name && option.required && !parser.isSet(option.name))
+            return usage_error(verb, option_flag(option) + " manquant");
+    }
     return options;
 }
 

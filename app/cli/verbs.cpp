@@ -14,6 +14,11 @@ constexpr const char* ALL_HELP =
 constexpr OptionSpec PORT_OPTION{"port", "PORT", PORT_HELP, false, true};
 constexpr OptionSpec ALL_OPTION{"all", nullptr, ALL_HELP};
 
+constexpr const char* NORMALIZE_HELP =
+    "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits";
+constexpr const char* TRIM_SILENCE_HELP =
+    "retire au début et à la fin les échantillons plus faibles que −48 dBFS";
+
 constexpr std::size_t HELP_COLUMN = 22;
 constexpr std::size_t HELP_WIDTH = 79;
 
@@ -50,7 +55,7 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent) 
 }
 
 std::string option_word(const OptionSpec& option) {
-    std::string word = std::string("--") + option.name;
+    std::string word = option_flag(option);
     if (option.value_name)
         word += std::string(" ") + option.value_name;
     return word;
@@ -97,7 +102,20 @@ const std::vector<VerbSpec>& verb_specs() {
          "FICHIER",
          "Écrit sur le bruiteur le son tiré d'un fichier audio (WAV, MP3, M4A, AIFF, FLAC…) ; "
          "la progression s'affiche sur la sortie d'erreur.",
-         {PORT_OPTION, ALL_OPTION}},
+         {PORT_OPTION,
+          ALL_OPTION,
+          {"normalize", nullptr, NORMALIZE_HELP},
+          {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
+        {Verb::Convert,
+         "convert",
+         "FICHIER",
+         "Écrit dans un fichier WAV le son tel que le bruiteur le jouera : mono, "
+         "44\u00a0100\u00a0Hz, "
+         "réduit à 12 bits. Aucun bruiteur n'est nécessaire.",
+         {{"o", "SORTIE.wav",
+           "le fichier à écrire, entier ou pas du tout ; - pour la sortie standard", true},
+          {"normalize", nullptr, NORMALIZE_HELP},
+          {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
         {Verb::Format,
          "format",
          "",
@@ -120,6 +138,11 @@ const std::vector<VerbSpec>& verb_specs() {
          {}},
     };
     return specs;
+}
+
+std::string option_flag(const OptionSpec& option) {
+    return (option.name[0] != '\0' && option.name[1] == '\0' ? "-" : "--") +
+           std::string(option.name);
 }
 
 const VerbSpec& spec_of(Verb verb) {
@@ -154,9 +177,9 @@ std::string program_help() {
         "Usage : tovexa [VERBE [OPTIONS]]\n\n" +
         wrap(
             "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
-            "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre et trouve le TOVEX "
-            "comme la fenêtre, sauf si --port nomme le port ; avec --all, il agit sur chaque "
-            "TOVEX branché à la fois.",
+            "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre ; ceux qui parlent au "
+            "bruiteur trouvent le TOVEX comme la fenêtre, sauf si --port nomme le port, et avec "
+            "--all, ils agissent sur chaque TOVEX branché à la fois.",
             0, 0) +
         "\n\nVerbes :\n";
     for (const VerbSpec& spec : verb_specs())

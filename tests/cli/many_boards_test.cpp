@@ -44,7 +44,7 @@ TEST(ManyBoards, ProgressLinesAreKeptToOneASecondPerBoard) {
     run.on({"/dev/a"}, [&](const std::string&, BoardReport& report) {
         report.progress("Écriture du son…");
         run.clock.advance(400ms);
-        report.percent(10);  // too soon after the last line
+        report.percent(10);         // too soon after the last line
         report.notice("à savoir");  // never left out
         run.clock.advance(600ms);
         report.name_board("KXV-1");
