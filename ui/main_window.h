@@ -1,11 +1,12 @@
 #pragma once
 // The window's contract with the controller: the whole application state as
-// properties, and the user's requests as argument-less signals. The QML
-// window binds to it; the controller writes it and listens to it.
+// properties, and the user's requests as signals. The QML window binds to it;
+// the controller writes it and listens to it.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tovexa::ui {
 
@@ -40,6 +41,7 @@ class MainWindow : public QObject {
     Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
     // clang-format on
 
 public:
@@ -61,6 +63,9 @@ public:
     int status_kind() const { return status_kind_; }
     QString status_text() const { return status_text_; }
     QString audio_path() const { return audio_path_; }
+    // False while the chosen sound is known to be too long for the board's
+    // free memory: "Écrire le son" then says so and stays disabled.
+    bool sound_fits() const { return sound_fits_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -78,6 +83,7 @@ public:
     void set_status_kind(int value);
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
+    void set_sound_fits(bool value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -87,6 +93,8 @@ signals:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    // Files dropped on the window, as the drop gives them.
+    void drop_audio(const QList<QUrl>& urls);
 
     void busy_changed();
     void device_connected_changed();
@@ -104,6 +112,7 @@ signals:
     void status_kind_changed();
     void status_text_changed();
     void audio_path_changed();
+    void sound_fits_changed();
 
 private:
     bool busy_ = false;
@@ -122,6 +131,7 @@ private:
     int status_kind_ = STATUS_NEUTRAL;
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
+    bool sound_fits_ = true;
 };
 
 }  // namespace tovexa::ui
