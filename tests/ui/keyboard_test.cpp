@@ -118,6 +118,21 @@ TEST_F(WindowTest, NothingBehindTheFormattingOverlayTakesTheFocusOrAKey) {
     EXPECT_EQ(focused(), item("format_button"));
 }
 
+TEST_F(WindowTest, FocusAndItsFrameComeBackAfterAnOperation) {
+    show_board();
+    contract.set_audio_path("/a.wav");
+    settle();
+    focus("write_button");
+    press(Qt::Key_Return);
+    contract.set_busy(true);
+    settle();
+    EXPECT_NE(focused(), item("write_button"));
+    contract.set_busy(false);
+    settle();
+    EXPECT_EQ(focused(), item("write_button"));
+    EXPECT_TRUE(item("write_button")->findChild<QQuickItem*>("focus_frame")->isVisible());
+}
+
 struct ShortcutCase {
     const char* why;
     bool connected, busy, dialog;

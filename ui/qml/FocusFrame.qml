@@ -5,8 +5,9 @@ import QtQuick
 // that the primary button already has, and the tabs have none.
 // Declared inside the control it frames:  FocusFrame {}
 Rectangle {
-    readonly property bool shown: parent.visualFocus !== undefined ? parent.visualFocus
-                                                                   : parent.activeFocus
+    // Not after a click; but after Tab, and also when the focus comes back by
+    // itself, as it does to a button enabled again after an operation.
+    readonly property bool shown: parent.activeFocus && parent.focusReason !== Qt.MouseFocusReason
 
     objectName: "focus_frame"
     anchors.fill: parent

@@ -80,7 +80,7 @@ ApplicationWindow {
         onEnabledChanged: if (enabled) format_button.forceActiveFocus(Qt.TabFocusReason)
 
         HoverHandler {
-            id: pointer
+            id: page_pointer
         }
 
         Rectangle {
@@ -410,59 +410,17 @@ ApplicationWindow {
         }
     }
 
-    // The reason a disabled control gives when the pointer rests on it.
-    // Disabled items get no hover of their own, so the page looks for the
-    // control under the pointer.
-    function reason_holder_at(item, x, y) {
-        if (item.why_disabled !== undefined)
-            return item
-        for (let i = item.children.length - 1; i >= 0; --i) {
-            const child = item.children[i]
-            const at = item.mapToItem(child, x, y)
-            if (!child.visible || !child.contains(at))
-                continue
-            const found = reason_holder_at(child, at.x, at.y)
-            if (found)
-                return found
-        }
-        return null
-    }
-
-    ToolTip {
-        id: reason_tip
+    ReasonTip {
         objectName: "reason_tip"
-        readonly property Item target: pointer.hovered
-            ? root.reason_holder_at(page, pointer.point.position.x, pointer.point.position.y)
-            : null
-        readonly property bool wanted: target !== null && text !== ""
-        parent: target ?? page
-        text: target ? target.why_disabled : ""
-        visible: wanted
-        delay: 500
+        area: page
+        pointer: page_pointer
     }
 
-    Shortcut {
-        sequences: [StandardKey.Open]
-        enabled: !root.layer_shown && why.choose_file === ""
-        onActivated: contract.browse_audio()
-    }
-    Shortcut {
-        sequences: [StandardKey.Refresh, "F5"]
-        enabled: !root.layer_shown && why.detect === ""
-        onActivated: contract.detect()
-        // Where Refresh already is F5 the two sequences coincide, which Qt
-        // reports as ambiguous: both are this one action.
-        onActivatedAmbiguously: contract.detect()
-    }
-    Shortcut {
-        sequence: "Ctrl+1"
-        enabled: !root.layer_shown
-        onActivated: root.current_tab = 0
-    }
-    Shortcut {
-        sequence: "Ctrl+2"
-        enabled: !root.layer_shown
-        onActivated: root.current_tab = 1
+    WindowShortcuts {
+        contract: root.contract
+        reasons: why
+        layer_shown: root.layer_shown
+        onTab_chosen: (index) => root.current_tab = index
     }
 
     // A file dropped anywhere on the window is chosen as "Ouvrir…" would;
