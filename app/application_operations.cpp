@@ -1,16 +1,22 @@
 #include "app/application_operations.h"
 
 #include "app/controller/run_application.h"
+#include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
 #include "board/operations.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_image.h"
+#include "firmware/firmware_job.h"
+#include "firmware/firmware_summary.h"
 
 namespace tovexa::app {
 
 Operations application_operations(serial::Connector connector) {
     Operations operations = system_operations();
     operations.list_ports = list_ports;
+    operations.diagnose = [](const std::vector<PortEntry>& ports) {
+        return doctor::diagnose(doctor::read_system_snapshot(ports));
+    };
     operations.read_board_info = [connector](const std::string& port) {
         return board::read_board_info(connector, port);
     };
@@ -22,8 +28,15 @@ Operations application_operations(serial::Connector connector) {
         return board::format_board(connector, port);
     };
     operations.flash_firmware = [connector](const std::string& port,
-                                            std::function<void(unsigned, unsigned)> progress) {
-        return firmware::run_firmware_job(connector, port, progress);
+                                            const std::optional<std::string>& firmware_file,
+                                            std::function<void(unsigned, unsigned)> progress,
+                                            std::function<void(const std::string&)> notice) {
+        return firmware::run_firmware_job(connector, port, progress, firmware_file, notice);
+    };
+    operations.describe_firmware = firmware::firmware_line;
+    operations.standin_notice = [] {
+        return firmware::firmware_is_standin() ? std::string(firmware::TEXT_STANDIN)
+                                               : std::string();
     };
     return operations;
 }

@@ -25,7 +25,7 @@ serial::Connector application_connector() {
                 return std::move(device).take_error();
             return std::unique_ptr<serial::PortDevice>(std::move(*device));
         },
-        &clock};
+        &clock, [](const std::string& port) { return port == sim::SIMULATED_PORT_NAME; }};
 }
 
 }  // namespace tovexa::app

@@ -10,6 +10,10 @@
 
 namespace tovexa::app {
 
+// WCH's download page of its macOS CH34x serial driver.
+inline constexpr const char* DRIVER_PAGE_URL =
+    "https://www.wch-ic.com/downloads/CH34XSER_MAC_ZIP.html";
+
 inline constexpr const char* NO_BOARD_TEXT =
     "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis cliquez sur Détecter.";
 inline constexpr const char* UNRECOGNISED_PREFIX =

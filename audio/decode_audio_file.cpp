@@ -2,11 +2,11 @@
 
 #include "audio/board_format.h"
 #include "audio/ffmpeg_decoder.h"
-#include "audio/file_bytes.h"
 #include "audio/file_extension.h"
 #include "audio/mono_mix.h"
 #include "audio/resample.h"
 #include "audio/wav_reader.h"
+#include "common/file_bytes.h"
 
 namespace tovexa::audio {
 

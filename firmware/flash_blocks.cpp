@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "firmware/firmware_image.h"
-
 namespace tovexa::firmware {
 namespace {
 
@@ -74,10 +72,6 @@ std::vector<FlashBlock> build_flash_blocks(std::string_view hex_text) {
     FlashImage image = parse_intel_hex(hex_text);
     fill_vector_checksum(image);
     return flash_blocks_of(image);
-}
-
-std::vector<FlashBlock> build_flash_blocks() {
-    return build_flash_blocks(firmware_image_text());
 }
 
 }  // namespace tovexa::firmware

@@ -32,7 +32,4 @@ std::vector<FlashBlock> flash_blocks_of(const FlashImage& image);
 // The image of a HEX text with its vector checksum filled in, as blocks.
 std::vector<FlashBlock> build_flash_blocks(std::string_view hex_text);
 
-// The same for the firmware built into the program.
-std::vector<FlashBlock> build_flash_blocks();
-
 }  // namespace tovexa::firmware

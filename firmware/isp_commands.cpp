@@ -16,8 +16,8 @@ bool is_space(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-std::string sectors() {
-    return std::to_string(FIRST_SECTOR) + ' ' + std::to_string(LAST_SECTOR);
+std::string sectors(unsigned first, unsigned last) {
+    return std::to_string(first) + ' ' + std::to_string(last);
 }
 
 }  // namespace
@@ -35,10 +35,16 @@ std::string unlock_command() {
     return line("U " + std::to_string(UNLOCK_CODE) + ' ');
 }
 std::string prepare_command() {
-    return line("P " + sectors());
+    return prepare_command(FIRST_SECTOR, LAST_SECTOR);
 }
 std::string erase_command() {
-    return line("E " + sectors());
+    return erase_command(FIRST_SECTOR, LAST_SECTOR);
+}
+std::string prepare_command(unsigned first_sector, unsigned last_sector) {
+    return line("P " + sectors(first_sector, last_sector));
+}
+std::string erase_command(unsigned first_sector, unsigned last_sector) {
+    return line("E " + sectors(first_sector, last_sector));
 }
 std::string echo_command(bool on) {
     return line(on ? "A 1" : "A 0");
@@ -51,6 +57,12 @@ std::string write_ram_command(std::uint32_t ram_address) {
 std::string copy_command(std::uint32_t flash_offset) {
     return line("C " + std::to_string(flash_offset) + ' ' + std::to_string(RAM_BUFFER_FIRST) + ' ' +
                 std::to_string(UNIT_SIZE));
+}
+
+std::string compare_command(std::uint32_t flash_address, std::uint32_t ram_address,
+                            std::uint32_t count) {
+    return line("M " + std::to_string(flash_address) + ' ' + std::to_string(ram_address) + ' ' +
+                std::to_string(count));
 }
 
 std::string_view trim_left(std::string_view text) {

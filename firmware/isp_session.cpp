@@ -83,11 +83,18 @@ Status write_unit(ReplyReader& reader, const FlashBlock& first, const FlashBlock
     return send_command(reader, copy_command(first.offset));
 }
 
-}  // namespace
+// A unit at 0 that failed its compare already carries a valid vector table:
+// erasing its sector again keeps the part in its bootloader, as a failure
+// in any other unit does (the unit at 0 is then not written yet).
+void erase_vector_table(ReplyReader& reader) {
+    if (send_command(reader, prepare_command(0, 0)))
+        (void)send_command(reader, erase_command(0, 0));
+}
 
-Status send_command(ReplyReader& reader, std::string_view command) {
+// The return code of one command, its echo skipped.
+Result<std::int32_t> command_code(ReplyReader& reader, std::string_view command) {
     if (auto s = reader.link().write_all(command); !s)
-        return s;
+        return std::move(s).take_error();
     auto line = reader.read_line();
     if (!line)
         return std::move(line).take_error();
@@ -100,10 +107,22 @@ Status send_command(ReplyReader& reader, std::string_view command) {
     const auto code = parse_return_code(answer);
     if (!code)
         return fail("réponse ISP non numérique: '" + std::string(answer) + "'");
-    if (*code != 0) {
-        return fail("commande '" + std::string(trim_right(command)) + "' refusée (code " +
-                    std::to_string(*code) + ")");
-    }
+    return *code;
+}
+
+Error refused(std::string_view command, std::int32_t code) {
+    return fail("commande '" + std::string(trim_right(command)) + "' refusée (code " +
+                std::to_string(code) + ")");
+}
+
+}  // namespace
+
+Status send_command(ReplyReader& reader, std::string_view command) {
+    auto code = command_code(reader, command);
+    if (!code)
+        return std::move(code).take_error();
+    if (*code != 0)
+        return refused(command, *code);
     return {};
 }
 
@@ -118,13 +137,32 @@ Status send_data_block(ReplyReader& reader, std::string_view encoded) {
     return {};
 }
 
-Status run_firmware_job(const serial::Connector& connector, const std::string& port,
-                        const ProgressSink& progress) {
-    return run_firmware_job(connector, port, progress, [] { return build_flash_blocks(); });
+Status verify_unit(ReplyReader& reader, std::uint32_t unit_offset) {
+    const std::uint32_t skipped = unit_offset == 0 ? BOOT_ROM_SHADOW_SIZE : 0;
+    const std::uint32_t flash = unit_offset + skipped;
+    const std::string command =
+        compare_command(flash, RAM_BUFFER_FIRST + skipped, UNIT_SIZE - skipped);
+    auto code = command_code(reader, command);
+    if (!code)
+        return std::move(code).take_error();
+    if (*code == 0)
+        return {};
+    if (*code != COMPARE_ERROR)
+        return refused(command, *code);
+    auto line = reader.read_line();
+    if (!line)
+        return std::move(line).take_error();
+    const std::string_view answer = trim_right(trim_left(*line));
+    const auto offset = parse_return_code(answer);
+    if (!offset || *offset < 0)
+        return fail("réponse ISP non numérique: '" + std::string(answer) + "'");
+    return fail("vérification échouée : la mémoire flash diffère à l'adresse " +
+                std::to_string(flash + static_cast<std::uint32_t>(*offset)) +
+                " — relancez la programmation");
 }
 
-Status run_firmware_job(const serial::Connector& connector, const std::string& port,
-                        const ProgressSink& progress, const BlockSource& blocks) {
+Status write_image(const serial::Connector& connector, const std::string& port,
+                   const ProgressSink& progress, const CheckedImage& image) {
     // The link closes when it goes out of scope, on every path.
     auto link = serial::open_link(connector, port, serial::ISP_BAUD);
     if (!link)
@@ -137,18 +175,24 @@ Status run_firmware_job(const serial::Connector& connector, const std::string& p
         return s;
     if (auto s = identify(reader); !s)
         return s;
-
-    const std::vector<FlashBlock> list = blocks();
     if (auto s = erase_all(reader); !s)
         return s;
 
     // The unit at offset 0 carries the vector checksum: written last, so that
     // an interrupted job never leaves a part that boots a half-written image.
+    const std::vector<FlashBlock>& list = image.blocks;
     const auto units = static_cast<unsigned>(list.size() / 2);
     for (unsigned k = 1; k <= units; ++k) {
-        const std::size_t first = 2 * (units - k);
-        if (auto s = write_unit(reader, list[first], list[first + 1]); !s)
+        const FlashBlock& first = list[2 * (units - k)];
+        if (auto s = write_unit(reader, first, list[2 * (units - k) + 1]); !s)
             return s;
+        if (!image.read_protected) {
+            if (auto s = verify_unit(reader, first.offset); !s) {
+                if (first.offset == 0)
+                    erase_vector_table(reader);
+                return s;
+            }
+        }
         if (progress)
             progress(k, units);
     }

@@ -1,15 +1,16 @@
 #pragma once
 // Re-flashing the board's microcontroller through its boot ROM's serial ISP
 // bootloader: handshake, identification, erase, then the firmware written
-// one 1 KiB unit at a time from the highest address down.
+// one 1 KiB unit at a time from the highest address down, each unit compared
+// with the RAM it was copied from.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/result.h"
-#include "firmware/flash_blocks.h"
+#include "firmware/image_check.h"
 #include "serial/port_device.h"
 #include "serial/reply_reader.h"
 
@@ -18,17 +19,18 @@ namespace tovexa::firmware {
 // (units written, units in total), after each unit; never called with 0
 // written, and not at all when there is nothing to write.
 using ProgressSink = std::function<void(unsigned done, unsigned total)>;
-// Where the blocks come from: the built-in firmware unless a caller says so.
-using BlockSource = std::function<std::vector<FlashBlock>()>;
 
-Status run_firmware_job(const serial::Connector& connector, const std::string& port,
-                        const ProgressSink& progress);
-Status run_firmware_job(const serial::Connector& connector, const std::string& port,
-                        const ProgressSink& progress, const BlockSource& blocks);
+// The session itself, for an image that passed its checks. A read-protected
+// image is written without compares: the bootloader would refuse them.
+Status write_image(const serial::Connector& connector, const std::string& port,
+                   const ProgressSink& progress, const CheckedImage& image);
 
 // One command (ending in CR) and its return code, skipping one echo of it.
 Status send_command(serial::ReplyReader& reader, std::string_view command);
 // One encoded block after a write-to-RAM command; the answer must be OK.
 Status send_data_block(serial::ReplyReader& reader, std::string_view encoded);
+// Compares the unit just copied to `unit_offset` with the RAM buffer it came
+// from (echo on), beyond the boot ROM's shadow for the unit at 0.
+Status verify_unit(serial::ReplyReader& reader, std::uint32_t unit_offset);
 
 }  // namespace tovexa::firmware

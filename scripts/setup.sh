@@ -10,14 +10,15 @@ DEBIAN_PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qttest
   libavformat-dev libavcodec-dev libavutil-dev
-  libserialport-dev
+  libserialport-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
   ffmpeg sox
+  help2man lintian desktop-file-utils strace
 )
 
-HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport googletest google-benchmark sox)
+HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox librsvg)
 
 missing_debian_packages() {
   local pkg

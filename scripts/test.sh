@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs each fuzzer briefly (so that they keep
-# building), then builds everything with AddressSanitizer and
+# building), builds the Debian package and checks it from the outside (on
+# Linux), then builds everything with AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,6 +9,11 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 bash scripts/fuzz.sh 5
+
+if [ "$(uname -s)" = Linux ]; then
+  bash scripts/package.sh
+  bash scripts/check_package.sh build/package/tovexa_*.deb
+fi
 
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEXA_SANITIZE=ON >/dev/null
 cmake --build build/test

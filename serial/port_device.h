@@ -40,6 +40,9 @@ using PortOpener =
 struct Connector {
     PortOpener open_device;
     Clock* clock = &steady_clock();
+    // Whether a port leads to a simulated board rather than a real one; null
+    // means that none does.
+    std::function<bool(const std::string& port)> is_simulated = nullptr;
 };
 
 }  // namespace tovexa::serial

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <system_error>
 #include <utility>
 
+#include "serial/port_hints.h"
 #include "serial/posix_baud.h"
 
 namespace tovexa::serial {
@@ -23,10 +23,6 @@ const char* const SETTINGS_MISMATCH = "Settings did not apply correctly";
 // Not strerror(ETIMEDOUT): Linux words that one "Connection timed out".
 const char* const WRITE_TIMED_OUT = "Operation timed out";
 constexpr int TIMED_OUT = -1;
-
-std::string system_text(int err) {
-    return std::generic_category().message(err);
-}
 
 // Owns the descriptor from the first step of opening on, so that every
 // failure path and the final close give up the exclusive hold the same way.
@@ -77,8 +73,8 @@ int wait_until(int fd, short events, SteadyTime deadline) {
 
 class PosixPortDevice final : public PortDevice {
 public:
-    PosixPortDevice(PortHandle handle, PosixSyscalls syscalls)
-        : handle_(std::move(handle)), syscalls_(std::move(syscalls)) {}
+    PosixPortDevice(std::string port, PortHandle handle, PosixSyscalls syscalls)
+        : port_(std::move(port)), handle_(std::move(handle)), syscalls_(std::move(syscalls)) {}
     PosixPortDevice(const PosixPortDevice&) = delete;
     PosixPortDevice& operator=(const PosixPortDevice&) = delete;
 
@@ -91,12 +87,12 @@ public:
             if (waited == TIMED_OUT)
                 return std::size_t{0};
             if (waited != 0)
-                return fail(system_text(waited));
+                return fail(port_failure_text(waited, port_));
             const ssize_t count = ::read(handle_.get(), buffer.data(), buffer.size());
             if (count >= 0)
                 return static_cast<std::size_t>(count);
             if (errno != EINTR && errno != EAGAIN)
-                return fail(system_text(errno));
+                return fail(port_failure_text(errno, port_));
         }
     }
 
@@ -109,12 +105,12 @@ public:
             if (waited == TIMED_OUT)
                 return fail(WRITE_TIMED_OUT);
             if (waited != 0)
-                return fail(system_text(waited));
+                return fail(port_failure_text(waited, port_));
             const ssize_t count = ::write(handle_.get(), bytes.data(), bytes.size());
             if (count > 0)
                 return static_cast<std::size_t>(count);
             if (count < 0 && errno != EINTR && errno != EAGAIN)
-                return fail(system_text(errno));
+                return fail(port_failure_text(errno, port_));
         }
     }
 
@@ -122,12 +118,13 @@ public:
         int bits = line == ModemLine::Dtr ? TIOCM_DTR : TIOCM_RTS;
         const unsigned long request = asserted ? TIOCMBIS : TIOCMBIC;
         if (const int err = syscalls_.modem_ioctl(handle_.get(), request, &bits); err != 0) {
-            return fail(system_text(err));
+            return fail(port_failure_text(err, port_));
         }
         return {};
     }
 
 private:
+    std::string port_;
     PortHandle handle_;
     PosixSyscalls syscalls_;
 };
@@ -138,45 +135,46 @@ bool same_flags(const termios& a, const termios& b) {
 }
 
 // Raw mode with the receiver on and the modem status lines ignored.
-Status apply_raw_mode(int fd, const PosixSyscalls& sys) {
+Status apply_raw_mode(int fd, const std::string& port, const PosixSyscalls& sys) {
     termios applied{};
     if (const int err = sys.get_settings(fd, &applied); err != 0)
-        return fail(system_text(err));
+        return fail(port_failure_text(err, port));
     applied.c_cflag |= CREAD | CLOCAL;
     ::cfmakeraw(&applied);
     if (::tcsetattr(fd, TCSANOW, &applied) == -1)
-        return fail(system_text(errno));
+        return fail(port_failure_text(errno, port));
 
     termios actual{};
     if (const int err = sys.get_settings(fd, &actual); err != 0)
-        return fail(system_text(err));
+        return fail(port_failure_text(err, port));
     if (!same_flags(applied, actual))
         return fail(SETTINGS_MISMATCH);
     return {};
 }
 
-Status make_blocking(int fd) {
+Status make_blocking(int fd, const std::string& port) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        return fail(system_text(errno));
+        return fail(port_failure_text(errno, port));
     }
     return {};
 }
 
 // 8N1 without flow control, then the exact rate, which the last tcsetattr
 // would otherwise overwrite.
-Status apply_line_format(int fd, std::uint32_t baud, const PosixSyscalls& sys) {
+Status apply_line_format(int fd, std::uint32_t baud, const std::string& port,
+                         const PosixSyscalls& sys) {
     termios settings{};
     if (const int err = sys.get_settings(fd, &settings); err != 0)
-        return fail(system_text(err));
+        return fail(port_failure_text(err, port));
     settings.c_cflag &= ~(PARENB | PARODD | CSTOPB | CRTSCTS | CSIZE);
     settings.c_cflag |= CS8;
     settings.c_iflag &= ~(INPCK | IXON | IXOFF);
     settings.c_iflag |= IGNPAR;
     if (::tcsetattr(fd, TCSANOW, &settings) == -1)
-        return fail(system_text(errno));
+        return fail(port_failure_text(errno, port));
     if (const int err = sys.set_rate(fd, baud); err != 0)
-        return fail(system_text(err));
+        return fail(port_failure_text(err, port));
     return {};
 }
 
@@ -184,6 +182,10 @@ Status apply_line_format(int fd, std::uint32_t baud, const PosixSyscalls& sys) {
 
 PosixSyscalls real_posix_syscalls() {
     return PosixSyscalls{
+        [](const std::string& path, int flags, int* fd) {
+            *fd = ::open(path.c_str(), flags);
+            return *fd == -1 ? errno : 0;
+        },
         [](int fd, unsigned long request, int* bits) {
             return ::ioctl(fd, request, bits) == -1 ? errno : 0;
         },
@@ -200,29 +202,31 @@ Result<std::unique_ptr<PortDevice>> open_posix_port(const std::string& port, std
                                                     PosixSyscalls syscalls) {
     // c_str() would silently cut the name at the NUL and open another port.
     if (port.find('\0') != std::string::npos)
-        return fail(system_text(EINVAL));
-    PortHandle handle(::open(port.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    const int fd = handle.get();
-    if (fd < 0)
-        return fail(system_text(errno));
+        return fail(port_failure_text(EINVAL, port));
+    int fd = -1;
+    if (const int err = syscalls.open_node(port, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, &fd);
+        err != 0)
+        return fail(port_failure_text(err, port));
+    PortHandle handle(fd);
 
     if (::ioctl(fd, TIOCEXCL) == -1)
-        return fail(system_text(errno));
+        return fail(port_failure_text(errno, port));
     if (::flock(fd, LOCK_EX | LOCK_NB) == -1) {
         const int err = errno;
-        return fail(err == EWOULDBLOCK ? LOCK_HELD : system_text(err));
+        return fail(err == EWOULDBLOCK ? with_holder_hint(LOCK_HELD, port)
+                                       : port_failure_text(err, port));
     }
-    if (auto s = apply_raw_mode(fd, syscalls); !s)
+    if (auto s = apply_raw_mode(fd, port, syscalls); !s)
         return std::move(s).take_error();
     if (::tcflush(fd, TCIOFLUSH) == -1)
-        return fail(system_text(errno));
-    if (auto s = make_blocking(fd); !s)
+        return fail(port_failure_text(errno, port));
+    if (auto s = make_blocking(fd, port); !s)
         return std::move(s).take_error();
-    if (auto s = apply_line_format(fd, baud, syscalls); !s)
+    if (auto s = apply_line_format(fd, baud, port, syscalls); !s)
         return std::move(s).take_error();
 
     return std::unique_ptr<PortDevice>(
-        std::make_unique<PosixPortDevice>(std::move(handle), std::move(syscalls)));
+        std::make_unique<PosixPortDevice>(port, std::move(handle), std::move(syscalls)));
 }
 
 Connector posix_connector() {

@@ -17,6 +17,7 @@ namespace tovexa::serial {
 // The system calls that a pseudo-terminal cannot exercise (modem lines) or
 // that tests need to make fail. Each gives 0 or the errno value.
 struct PosixSyscalls {
+    std::function<int(const std::string& path, int flags, int* fd)> open_node;
     std::function<int(int fd, unsigned long request, int* bits)> modem_ioctl;
     std::function<int(int fd, termios* settings)> get_settings;
     std::function<int(int fd, std::uint32_t baud)> set_rate;

@@ -63,7 +63,16 @@ bool decode_uu_line(const std::string& line, std::vector<std::uint8_t>& out) {
     return intact;
 }
 
+std::uint32_t word_at(const Bytes& flash, std::size_t offset) {
+    return std::uint32_t{flash[offset]} | std::uint32_t{flash[offset + 1]} << 8 |
+           std::uint32_t{flash[offset + 2]} << 16 | std::uint32_t{flash[offset + 3]} << 24;
+}
+
 }  // namespace
+
+std::uint8_t boot_rom_byte(std::size_t address) {
+    return static_cast<std::uint8_t>(0x5A ^ (address * 13));
+}
 
 std::vector<Reply> IspBootloader::receive(std::span<const std::uint8_t> bytes) {
     replies_.clear();
@@ -163,6 +172,14 @@ void IspBootloader::command(const std::string& line) {
             return answer_code(write_to_ram(args));
         case 'C':
             return answer_code(copy_to_flash(args));
+        case 'M': {
+            std::size_t difference = 0;
+            const IspCode code = compare(args, difference);
+            answer_code(code);
+            if (code == IspCode::CompareError)
+                answer(std::to_string(difference) + "\r\n");
+            return;
+        }
         default:
             return answer_code(IspCode::InvalidCommand);
     }
@@ -257,8 +274,53 @@ IspCode IspBootloader::copy_to_flash(const std::vector<std::uint32_t>& args) {
         // Programming only clears bits: an unerased unit shows the old data.
         for (std::size_t i = 0; i < count; ++i)
             flash[destination + i] &= ram_[from + i];
+        const auto corrupt = faults_.corrupt_copy_at;
+        if (corrupt && *corrupt >= destination && *corrupt < destination + count)
+            flash[*corrupt] ^= 0xFF;
     });
     return IspCode::Success;
+}
+
+IspCode IspBootloader::compare(const std::vector<std::uint32_t>& args,
+                               std::size_t& difference) const {
+    if (args.size() != 3)
+        return IspCode::ParamError;
+    const Bytes flash = board_->flash();
+    const std::uint32_t crp = word_at(flash, ISP_CRP_WORD);
+    if (std::find(std::begin(ISP_CRP_LEVELS), std::end(ISP_CRP_LEVELS), crp) !=
+        std::end(ISP_CRP_LEVELS)) {
+        return IspCode::CodeReadProtectionEnabled;
+    }
+    if (args[0] % 4 != 0 || args[1] % 4 != 0)
+        return IspCode::AddrError;
+    if (args[2] % 4 != 0)
+        return IspCode::CountError;
+    const auto first = visible(flash, args[0], args[2]);
+    const auto second = visible(flash, args[1], args[2]);
+    if (!first || !second)
+        return IspCode::AddrNotMapped;
+    const auto [at, unused] = std::mismatch(first->begin(), first->end(), second->begin());
+    if (at == first->end())
+        return IspCode::Success;
+    difference = static_cast<std::size_t>(at - first->begin());
+    return IspCode::CompareError;
+}
+
+std::optional<Bytes> IspBootloader::visible(const Bytes& flash, std::uint64_t address,
+                                            std::uint64_t count) const {
+    if (address + count <= SIM_FLASH_SIZE) {
+        Bytes bytes(flash.begin() + address, flash.begin() + address + count);
+        for (std::uint64_t a = address;
+             a < std::min<std::uint64_t>(address + count, ISP_BOOT_ROM_SHADOW); ++a) {
+            bytes[a - address] = boot_rom_byte(a);
+        }
+        return bytes;
+    }
+    if (address >= ISP_RAM_WINDOW && address + count <= ISP_RAM_WINDOW + ISP_RAM_WINDOW_SIZE) {
+        const auto from = ram_.begin() + static_cast<std::ptrdiff_t>(address - ISP_RAM_WINDOW);
+        return Bytes(from, from + static_cast<std::ptrdiff_t>(count));
+    }
+    return std::nullopt;
 }
 
 void IspBootloader::data_line(const std::string& line) {

@@ -26,10 +26,13 @@ enum class IspCode : std::int32_t {
     CountError = 6,
     InvalidSector = 7,
     SectorNotPrepared = 9,
+    CompareError = 10,  // followed by the offset of the first difference
     ParamError = 12,
     AddrError = 13,
+    AddrNotMapped = 14,
     CmdLocked = 15,
     InvalidCode = 16,
+    CodeReadProtectionEnabled = 19,
 };
 
 inline constexpr std::uint32_t ISP_PART_ID = 0x2540102B;  // LPC1114/302
@@ -38,6 +41,14 @@ inline constexpr std::uint32_t ISP_RAM_WINDOW = 0x1000'0200;  // where W may wri
 inline constexpr std::size_t ISP_RAM_WINDOW_SIZE = 1024;
 inline constexpr std::size_t ISP_UU_LINES_PER_CHECKSUM = 20;
 inline constexpr serial::Duration ISP_SECTOR_ERASE_DELAY = std::chrono::milliseconds(100);
+// Flash addresses below this read as the boot ROM while the bootloader runs.
+inline constexpr std::size_t ISP_BOOT_ROM_SHADOW = 512;
+// The code read protection word and the levels that disable the compare.
+inline constexpr std::size_t ISP_CRP_WORD = 0x2FC;
+inline constexpr std::uint32_t ISP_CRP_LEVELS[] = {0x12345678, 0x87654321, 0x43218765};
+
+// What the boot ROM holds where it shadows the flash: not the flash's bytes.
+std::uint8_t boot_rom_byte(std::size_t address);
 
 // Misbehaviours, fixed when the bootloader starts.
 struct IspFaults {
@@ -55,6 +66,9 @@ struct IspFaults {
     std::optional<std::string> data_block_reply;
     // Answers "?" with this instead of "Synchronized" CR LF.
     std::optional<std::string> autobaud_reply;
+    // A copy over this flash address stores the byte there with its bits
+    // flipped, and still answers 0.
+    std::optional<std::uint32_t> corrupt_copy_at;
 };
 
 class IspBootloader final : public Peer {
@@ -74,6 +88,11 @@ private:
     IspCode erase(const std::vector<std::uint32_t>& args);
     IspCode write_to_ram(const std::vector<std::uint32_t>& args);
     IspCode copy_to_flash(const std::vector<std::uint32_t>& args);
+    IspCode compare(const std::vector<std::uint32_t>& args, std::size_t& difference) const;
+    // `count` bytes from `address` as the bootloader reads them: `flash`
+    // behind the ROM shadow, or the RAM window; nothing outside both.
+    std::optional<Bytes> visible(const Bytes& flash, std::uint64_t address,
+                                 std::uint64_t count) const;
     void data_line(const std::string& line);
     bool prepared_for(std::uint32_t first, std::uint32_t last) const;
 

@@ -105,7 +105,7 @@ serial::Connector simulated_connector(std::shared_ptr<SimulatedBoard> board, ser
                 return std::move(device).take_error();
             return std::unique_ptr<serial::PortDevice>(std::move(*device));
         },
-        &clock};
+        &clock, [](const std::string& port) { return port == SIMULATED_PORT_NAME; }};
 }
 
 }  // namespace tovexa::sim

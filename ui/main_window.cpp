@@ -67,5 +67,14 @@ void MainWindow::set_audio_path(const QString& value) {
 void MainWindow::set_sound_fits(bool value) {
     assign(this, sound_fits_, value, &MainWindow::sound_fits_changed);
 }
+void MainWindow::set_firmware_path(const QString& value) {
+    assign(this, firmware_path_, value, &MainWindow::firmware_path_changed);
+}
+void MainWindow::set_firmware_line(const QString& value) {
+    assign(this, firmware_line_, value, &MainWindow::firmware_line_changed);
+}
+void MainWindow::set_standin_notice(const QString& value) {
+    assign(this, standin_notice_, value, &MainWindow::standin_notice_changed);
+}
 
 }  // namespace tovexa::ui

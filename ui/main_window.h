@@ -42,6 +42,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
     Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
+    Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
+    Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
+    Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
     // clang-format on
 
 public:
@@ -66,6 +69,12 @@ public:
     // False while the chosen sound is known to be too long for the board's
     // free memory: "Écrire le son" then says so and stays disabled.
     bool sound_fits() const { return sound_fits_; }
+    // The maker's file to flash; empty for the built-in image. Not displayed.
+    QString firmware_path() const { return firmware_path_; }
+    // Which image a flash would write, with its size and CRC-32.
+    QString firmware_line() const { return firmware_line_; }
+    // Why the built-in image must not reach a real board; empty when it may.
+    QString standin_notice() const { return standin_notice_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -84,6 +93,9 @@ public:
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
     void set_sound_fits(bool value);
+    void set_firmware_path(const QString& value);
+    void set_firmware_line(const QString& value);
+    void set_standin_notice(const QString& value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -95,6 +107,7 @@ signals:
     void download_driver();
     // Files dropped on the window, as the drop gives them.
     void drop_audio(const QList<QUrl>& urls);
+    void browse_firmware();
 
     void busy_changed();
     void device_connected_changed();
@@ -113,6 +126,9 @@ signals:
     void status_text_changed();
     void audio_path_changed();
     void sound_fits_changed();
+    void firmware_path_changed();
+    void firmware_line_changed();
+    void standin_notice_changed();
 
 private:
     bool busy_ = false;
@@ -132,6 +148,9 @@ private:
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
     bool sound_fits_ = true;
+    QString firmware_path_;
+    QString firmware_line_;
+    QString standin_notice_;
 };
 
 }  // namespace tovexa::ui

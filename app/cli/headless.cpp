@@ -9,6 +9,9 @@
 #include "app/cli/headless_options.h"
 #include "app/cli/info_json.h"
 #include "app/discovery.h"
+#include "app/doctor/findings.h"
+#include "app/doctor/open_check.h"
+#include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
@@ -16,7 +19,8 @@
 #include "board/operations.h"
 #include "board/sound_fit.h"
 #include "board/upload_sound.h"
-#include "firmware/isp_session.h"
+#include "firmware/firmware_job.h"
+#include "firmware/firmware_summary.h"
 
 namespace tovexa::app {
 namespace {
@@ -106,15 +110,33 @@ int run_write(const std::string& port, const std::string& file,
     return EXIT_OK;
 }
 
-int run_flash(const std::string& port, const serial::Connector& connector) {
+int run_flash(const std::string& port, const std::optional<std::string>& image,
+              const serial::Connector& connector) {
+    print(stderr, firmware::firmware_line(image));
     print(stderr, "Ouverture du port…");
     const auto progress = [](unsigned done, unsigned total) {
         print(stderr, "Programmation " + std::to_string(done) + "/" + std::to_string(total) + "…");
     };
-    if (auto status = firmware::run_firmware_job(connector, port, progress); !status) {
+    const auto notice = [](const std::string& text) { print(stderr, text); };
+    if (auto status = firmware::run_firmware_job(connector, port, progress, image, notice);
+        !status) {
         return failed(status.error());
     }
     print(stdout, "Programmation terminée avec succès.");
+    return EXIT_OK;
+}
+
+// One line per check; fails, like the other verbs, with "Erreur : …" when
+// the TOVEX cannot be opened.
+int run_doctor(const serial::Connector& connector) {
+    auto listed = list_ports();
+    const std::vector<PortEntry> ports = listed ? *listed : std::vector<PortEntry>{};
+    for (const doctor::Finding& finding : doctor::diagnose(doctor::read_system_snapshot(ports)))
+        print(stdout, doctor::finding_line(finding));
+    const doctor::Finding opening = doctor::check_opening(connector, ports);
+    print(stdout, doctor::finding_line(opening));
+    if (opening.severity != doctor::Severity::Ok)
+        return failed(opening.text);
     return EXIT_OK;
 }
 
@@ -137,6 +159,8 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    if (verb == Verb::Doctor)
+        return run_doctor(connector);
     const auto port = choose_port(*options);
     if (!port)
         return EXIT_FAILED;
@@ -148,7 +172,9 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
         case Verb::Write:
             return run_write(*port, *options->file, connector);
         case Verb::Flash:
-            return run_flash(*port, connector);
+            return run_flash(*port, options->image, connector);
+        case Verb::Doctor:
+            break;
     }
     return EXIT_FAILED;
 }

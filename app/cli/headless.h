@@ -1,6 +1,6 @@
 #pragma once
 // The board operations without the window, for owners who script or program
-// many boards: `tovexa info|format|write|flash …`.
+// many boards: `tovexa info|format|write|flash …`, and `tovexa doctor`.
 
 #include <span>
 

@@ -75,10 +75,16 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (option.value_name && parser.values(option.name).size() > 1)
             return usage_error(verb, std::string("--") + option.name + " donné plusieurs fois");
     }
-    if (parser.isSet("port")) {
+    // Asking about an option the verb lacks makes QCommandLineParser complain.
+    if (option_named(spec, "port") && parser.isSet("port")) {
         options.port = to_bytes(parser.value("port"));
         if (options.port->empty())
             return usage_error(verb, "--port attend un nom de port");
+    }
+    if (verb == Verb::Flash && parser.isSet("image")) {
+        options.image = to_bytes(parser.value("image"));
+        if (options.image->empty())
+            return usage_error(verb, "--image attend un fichier");
     }
     options.json = verb == Verb::Info && parser.isSet("json");
     options.yes = verb == Verb::Format && parser.isSet("yes");

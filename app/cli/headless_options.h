@@ -14,9 +14,10 @@ namespace tovexa::app {
 struct HeadlessOptions {
     bool help = false;  // -h / --help: the verb's help, nothing else is checked
     std::optional<std::string> port;
-    std::optional<std::string> file;  // write
-    bool json = false;                // info
-    bool yes = false;                 // format
+    std::optional<std::string> file;   // write
+    std::optional<std::string> image;  // flash: the maker's HEX file instead of the built-in one
+    bool json = false;                 // info
+    bool yes = false;                  // format
 };
 
 // `arguments` are those after the verb, as the bytes the process was given.

@@ -29,7 +29,8 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent) 
         const std::string_view word = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         if (!first_word && column + 1 + columns(word) > HELP_WIDTH) {
-            out += "\n" + std::string(indent, ' ');
+            out += '\n';
+            out.append(indent, ' ');
             column = indent;
         } else if (!first_word) {
             out += ' ';
@@ -64,7 +65,10 @@ std::string synopsis(const VerbSpec& spec) {
     if (*spec.operands)
         text += std::string(" ") + spec.operands;
     for (const OptionSpec& option : spec.options) {
-        text += option.required ? " " + option_word(option) : " [" + option_word(option) + "]";
+        text += option.required ? " " : " [";
+        text += option_word(option);
+        if (!option.required)
+            text += ']';
     }
     return text;
 }
@@ -93,8 +97,17 @@ const std::vector<VerbSpec>& verb_specs() {
         {Verb::Flash,
          "flash",
          "",
-         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel.",
-         {{"port", "PORT", PORT_HELP}}},
+         "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel, ou "
+         "avec le fichier du fabricant ; chaque unité copiée est comparée à ce qui a été envoyé.",
+         {{"port", "PORT", PORT_HELP},
+          {"image", "FICHIER.hex",
+           "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"}}},
+        {Verb::Doctor,
+         "doctor",
+         "",
+         "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et ce qu'il "
+         "faut faire ; réussit quand le TOVEX s'ouvre.",
+         {}},
     };
     return specs;
 }

@@ -10,7 +10,7 @@
 
 namespace tovexa::app {
 
-enum class Verb { Info, Format, Write, Flash };
+enum class Verb { Info, Format, Write, Flash, Doctor };
 
 struct OptionSpec {
     const char* name;        // long name, without its dashes

@@ -17,6 +17,9 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::format_memory, this, &AppController::format_memory);
     connect(&window, &MainWindow::flash_firmware, this, &AppController::flash_firmware);
     connect(&window, &MainWindow::download_driver, this, &AppController::download_driver);
+    connect(&window, &MainWindow::browse_firmware, this, &AppController::browse_firmware);
+    window.set_firmware_line(QString::fromStdString(operations_.describe_firmware(std::nullopt)));
+    window.set_standin_notice(QString::fromStdString(operations_.standin_notice()));
 }
 
 AppController::~AppController() {
@@ -24,7 +27,7 @@ AppController::~AppController() {
 }
 
 WorkerJob AppController::new_job(JobKind kind) const {
-    WorkerJob job{kind, {}, {}, window_, ui_};
+    WorkerJob job{kind, {}, {}, {}, window_, ui_};
     if (window_)
         job.port_name = window_->port_name().toStdString();
     return job;
@@ -47,6 +50,16 @@ void AppController::drop_audio(const QList<QUrl>& urls) {
             return;
         }
     }
+}
+
+void AppController::browse_firmware() {
+    if (!window_)
+        return;
+    const std::optional<std::string> path = operations_.choose_firmware_file();
+    if (!path)
+        return;
+    window_->set_firmware_path(QString::fromStdString(*path));
+    window_->set_firmware_line(QString::fromStdString(operations_.describe_firmware(path)));
 }
 
 void AppController::download_driver() {

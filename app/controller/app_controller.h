@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/controller/operations.h"
 #include "app/controller/worker_job.h"
@@ -35,6 +36,7 @@ public:
     void write_sound();
     void format_memory();
     void flash_firmware();
+    void browse_firmware();
     void download_driver();
 
     // Closing while a write, format or flash runs would cut it off and could
@@ -54,6 +56,9 @@ protected:
 
 private:
     void start_read_info(const std::string& port);
+    // When no TOVEX was found: the doctor's first finding in the status line.
+    void start_diagnosis(std::vector<PortEntry> ports);
+    void show_diagnosis(const std::optional<doctor::Finding>& finding);
     void show_board_info(const board::BoardInfo& info);
     void show_read_failure(const std::string& error);
 
@@ -61,7 +66,9 @@ private:
     // ends the job on the UI thread.
     void start_or_fail(WorkerJob job, std::function<JobOutcome(const WorkerJob&)> run);
     void finish_job(JobKind kind, const JobOutcome& result);
-    void show_flash_progress(unsigned done, unsigned total);
+    // `notice`, when the job gave one, stays under the count.
+    void show_flash_progress(unsigned done, unsigned total, const std::string& notice);
+    void show_flash_status(const QString& line, const std::string& notice);
 
     WorkerJob new_job(JobKind kind) const;
 

@@ -1,14 +1,12 @@
 #pragma once
 // The controller's settings and the texts it writes into the window.
 
+#include "app/discovery.h"  // DRIVER_PAGE_URL
+
 namespace tovexa::app {
 
 inline constexpr const char* DEMO_DRIVER_VARIABLE = "TOVEXA_DEMO_DRIVER";
 inline constexpr const char* DEMO_VARIABLE = "TOVEXA_DEMO";
-
-// WCH's download page of its macOS CH34x serial driver.
-inline constexpr const char* DRIVER_PAGE_URL =
-    "https://www.wch-ic.com/downloads/CH34XSER_MAC_ZIP.html";
 
 inline constexpr const char* TEXT_DRIVER_MISSING =
     "Bruiteur détecté, mais le pilote du programmateur TOVEX est requis sur macOS pour la "

@@ -65,6 +65,7 @@ void AppController::discover_board() {
     const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
     if (const auto* none = std::get_if<NoPort>(&found)) {
         show_no_board(window, *none);
+        start_diagnosis(listed ? std::move(*listed) : std::vector<PortEntry>{});
         return;
     }
     const std::string& port = std::get<FoundPort>(found).port_name;

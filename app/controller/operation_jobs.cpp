@@ -70,6 +70,7 @@ void AppController::flash_firmware() {
     if (!window_)
         return;
     WorkerJob job = new_job(JobKind::FlashFirmware);
+    job.firmware_path = window_->firmware_path().toStdString();
     window_->set_busy(true);
     window_->set_status_kind(ui::STATUS_WORKING);
     window_->set_progress(0.0f);
@@ -77,13 +78,27 @@ void AppController::flash_firmware() {
 
     auto flash = operations_.flash_firmware;
     start_or_fail(std::move(job), [this, flash](const WorkerJob& job) {
-        auto progress = [this, ui = job.ui, window = job.window](unsigned done, unsigned total) {
-            post_to_ui(ui, [this, window, done, total] {
+        // The job's own: the notice comes before any progress, on this thread.
+        std::string notice;
+        auto on_notice = [this, &notice, ui = job.ui,
+                          window = job.window](const std::string& said) {
+            notice = said;
+            post_to_ui(ui, [this, window, said] {
                 if (window)
-                    show_flash_progress(done, total);
+                    show_flash_status(text(TEXT_OPENING_PORT), said);
             });
         };
-        Status flashed = flash(job.port_name, progress);
+        auto progress = [this, &notice, ui = job.ui, window = job.window](unsigned done,
+                                                                          unsigned total) {
+            post_to_ui(ui, [this, window, done, total, notice] {
+                if (window)
+                    show_flash_progress(done, total, notice);
+            });
+        };
+        std::optional<std::string> file;
+        if (!job.firmware_path.empty())
+            file = job.firmware_path;
+        Status flashed = flash(job.port_name, file, progress, on_notice);
         if (!flashed)
             return JobOutcome(std::move(flashed).take_error());
         return JobOutcome(std::nullopt);
@@ -104,13 +119,18 @@ void AppController::start_or_fail(WorkerJob job, std::function<JobOutcome(const 
         finish_job(kind, std::move(started).take_error());
 }
 
-void AppController::show_flash_progress(unsigned done, unsigned total) {
+void AppController::show_flash_progress(unsigned done, unsigned total, const std::string& notice) {
     window_->set_progress(total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total));
+    show_flash_status(text(TEXT_FLASH_STEP) + QString::number(done) + "/" + QString::number(total) +
+                          QString::fromUtf8("…"),
+                      notice);
+}
+
+void AppController::show_flash_status(const QString& line, const std::string& notice) {
     // The notice that the window will close stays up until the end.
     if (close_pending_)
         return;
-    window_->set_status_text(text(TEXT_FLASH_STEP) + QString::number(done) + "/" +
-                             QString::number(total) + QString::fromUtf8("…"));
+    window_->set_status_text(notice.empty() ? line : line + "\n" + QString::fromStdString(notice));
 }
 
 void AppController::finish_job(JobKind kind, const JobOutcome& result) {

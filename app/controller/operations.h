@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/doctor/findings.h"
 #include "app/port_entry.h"
 #include "board/board_info.h"
 #include "common/result.h"
@@ -16,6 +17,9 @@ namespace tovexa::app {
 
 struct Operations {
     std::function<Result<std::vector<PortEntry>>()> list_ports;
+    // Called on a worker thread: what the doctor finds on the machine, given
+    // the ports that discovery saw.
+    std::function<std::vector<doctor::Finding>(const std::vector<PortEntry>& ports)> diagnose;
     // Called on a worker thread.
     std::function<Result<board::BoardInfo>(const std::string& port)> read_board_info;
     // Called on a worker thread; `progress` takes whole percentages. Gives
@@ -26,12 +30,21 @@ struct Operations {
     // Called on a worker thread. Gives the record read after the format
     // confirmed it.
     std::function<Result<board::BoardInfo>(const std::string& port)> format_board;
-    // Called on a worker thread; `progress` takes units done and in all.
-    std::function<Status(const std::string& port,
-                         std::function<void(unsigned done, unsigned total)> progress)>
+    // Called on a worker thread with the maker's file to write, nothing for
+    // the built-in image; `progress` takes units done and in all, `notice` a
+    // text to keep in view while the job runs.
+    std::function<Status(const std::string& port, const std::optional<std::string>& firmware_file,
+                         std::function<void(unsigned done, unsigned total)> progress,
+                         std::function<void(const std::string& text)> notice)>
         flash_firmware;
     // Called on the UI thread; nothing when the user cancels.
     std::function<std::optional<std::string>()> choose_audio_file;
+    std::function<std::optional<std::string>()> choose_firmware_file;
+    // Called on the UI thread: the line naming the image a flash would write
+    // (the built-in one for nothing), and why the built-in image must not
+    // reach a real board (empty when it may).
+    std::function<std::string(const std::optional<std::string>& firmware_file)> describe_firmware;
+    std::function<std::string()> standin_notice;
     std::function<void(const std::string& url)> open_url;
     // Presence only: a variable set to the empty value counts as set.
     std::function<bool(const char* name)> env_is_set;

@@ -31,6 +31,7 @@ void message_handler(QtMsgType type, const QMessageLogContext&, const QString& m
 Operations system_operations() {
     Operations operations;
     operations.choose_audio_file = choose_audio_file;
+    operations.choose_firmware_file = choose_firmware_file;
     operations.open_url = open_url;
     operations.env_is_set = env_is_set;
     return operations;

@@ -8,13 +8,24 @@
 
 namespace tovexa::app {
 
-std::optional<std::string> choose_audio_file() {
-    const QString path = QFileDialog::getOpenFileName(
-        nullptr, QString(), QString(),
-        QStringLiteral("Fichiers (*.wav *.mp3 *.m4a *.aac *.aiff *.aif *.caf *.flac *.ogg)"));
+namespace {
+
+std::optional<std::string> choose_file(const QString& filter) {
+    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
+}
+
+}  // namespace
+
+std::optional<std::string> choose_audio_file() {
+    return choose_file(
+        QStringLiteral("Fichiers (*.wav *.mp3 *.m4a *.aac *.aiff *.aif *.caf *.flac *.ogg)"));
+}
+
+std::optional<std::string> choose_firmware_file() {
+    return choose_file(QStringLiteral("Firmware (*.hex)"));
 }
 
 void open_url(const std::string& url) {

@@ -13,7 +13,7 @@
 
 namespace tovexa::app {
 
-enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware };
+enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware, Diagnose };
 
 // Weak: gives nothing once the window is gone. Dereference on the UI thread only.
 using WindowHandle = QPointer<ui::MainWindow>;
@@ -45,7 +45,8 @@ inline void post_to_ui(const UiQueue& queue, std::function<void()> work) {
 struct WorkerJob {
     JobKind kind;
     std::string port_name;
-    std::string audio_path;  // WriteSound only
+    std::string audio_path;     // WriteSound only
+    std::string firmware_path;  // FlashFirmware only; empty for the built-in image
     WindowHandle window;
     UiQueue ui;
 };

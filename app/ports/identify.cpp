@@ -1,7 +1,5 @@
 #include "app/ports/identify.h"
 
-#include <algorithm>
-
 #include "app/ports/port_text.h"
 
 namespace tovexa::app {
@@ -31,15 +29,6 @@ const std::optional<std::string>& field_of(const PortEntry& port, DescriptorFiel
     return port.product;
 }
 
-bool is_candidate(const PortEntry& port) {
-    if (port.kind != PortKind::Usb)
-        return false;
-    return std::any_of(IDENT_KEYS.begin(), IDENT_KEYS.end(), [&](const IdentKey& row) {
-        const auto& value = field_of(port, row.field);
-        return value && fold_ascii(*value, row.fold).find(row.key) != std::string::npos;
-    });
-}
-
 bool has_preferred_name(const PortEntry& port) {
     return fold_ascii(port.port_name, AsciiFold::Lower).find(PREFERRED_NAME_KEY) !=
            std::string::npos;
@@ -47,10 +36,21 @@ bool has_preferred_name(const PortEntry& port) {
 
 }  // namespace
 
+std::optional<IdentKey> matching_key(const PortEntry& port) {
+    if (port.kind != PortKind::Usb)
+        return std::nullopt;
+    for (const IdentKey& row : IDENT_KEYS) {
+        const auto& value = field_of(port, row.field);
+        if (value && fold_ascii(*value, row.fold).find(row.key) != std::string::npos)
+            return row;
+    }
+    return std::nullopt;
+}
+
 std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports) {
     std::optional<ProgrammerPort> first_candidate;
     for (const PortEntry& port : ports) {
-        if (!is_candidate(port))
+        if (!matching_key(port))
             continue;
         if (has_preferred_name(port))
             return port;

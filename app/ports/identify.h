@@ -38,6 +38,10 @@ inline constexpr std::string_view PREFERRED_NAME_KEY = "wch";
 
 std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports);
 
+// The first row of IDENT_KEYS that a USB port matches; nothing for a port
+// that is not a candidate.
+std::optional<IdentKey> matching_key(const PortEntry& port);
+
 // The USB ports seen, for the message shown when none was recognised; empty
 // when there is no USB port.
 std::string describe_usb_ports(const std::vector<PortEntry>& ports);

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "audio/decode_audio_file.h"
-#include "audio/file_bytes.h"
 #include "audio/file_extension.h"
 #include "audio/sound_pages.h"
 #include "audio_samples.h"
+#include "common/file_bytes.h"
 #include "wav_builder.h"
 
 namespace tovexa::audio {

@@ -7,6 +7,9 @@
 #include <filesystem>
 
 #include "child_process.h"
+#include "firmware/firmware_image.h"
+#include "firmware/firmware_job.h"
+#include "firmware_files.h"
 #include "sim/simulated_board.h"
 
 namespace tovexa::testing {
@@ -35,6 +38,8 @@ protected:
         run.env = {{"TOVEXA_SIMULATOR", scratch_ + "/board.state"}};
         return run_child(run, scratch_);
     }
+
+    std::string state() const { return scratch_ + "/board.state"; }
 
     std::string scratch_;
 };
@@ -76,6 +81,20 @@ TEST_F(HeadlessTest, JsonCarriesTheRecord) {
           "\"sounds\": [\n    ]", "\"port\": \"/dev/cu.wchusbserial-tovexa-simulated\""}) {
         EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
     }
+}
+
+TEST_F(HeadlessTest, DoctorFindsTheSimulatedTovexUsable) {
+    const auto doctor = tovexa({"doctor"});
+    EXPECT_EQ(doctor.exit_status, 0) << doctor.out;
+    EXPECT_EQ(doctor.err, "");
+    EXPECT_NE(doctor.out.find("OK : TOVEX identifié(s) : 1 — Tovexa utilisera "
+                              "/dev/cu.wchusbserial-tovexa-simulated.\n"),
+              std::string::npos)
+        << doctor.out;
+    EXPECT_TRUE(
+        doctor.out.ends_with("OK : Ouverture de /dev/cu.wchusbserial-tovexa-simulated "
+                             "réussie : Tovexa peut s'en servir.\n"))
+        << doctor.out;
 }
 
 struct FailureCase {
@@ -127,10 +146,7 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
     *os << c.why;
 }
 
-class WriteRefusals : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {
-protected:
-    std::string state() const { return scratch_ + "/board.state"; }
-};
+class WriteRefusals : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(WriteRefusals, LeaveTheBoardAsItWas) {
     sim::SimulatedBoard prepared;
@@ -166,6 +182,67 @@ INSTANTIATE_TEST_SUITE_P(
                     {sound("long.wav", sim::SIM_TOTAL_BLOCKS - 1)},
                     "Erreur : son trop long : 0.3 s pour 0.1 s libres\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The maker's file at run time: named by its size and CRC-32, written and
+// compared unit by unit, and found on the board by the next run.
+TEST_F(HeadlessTest, FlashesAChosenImage) {
+    const TempFile image(two_unit_image());
+    const auto flash = tovexa({"flash", "--image", image.path()});
+    EXPECT_EQ(flash.exit_status, 0) << flash.err;
+    EXPECT_TRUE(flash.err.starts_with("Fichier choisi : " + image.path() + " — ")) << flash.err;
+    EXPECT_NE(flash.err.find("\nProgrammation 1/2…\nProgrammation 2/2…\n"), std::string::npos)
+        << flash.err;
+    EXPECT_EQ(flash.out, "Programmation terminée avec succès.\n");
+
+    sim::SimulatedBoard after;
+    ASSERT_TRUE(after.load(state()));
+    EXPECT_EQ(after.flash()[0x400], 1) << "the chosen image, not the built-in one";
+    EXPECT_EQ(tovexa({"info"}).exit_status, 0) << "the board starts its application";
+}
+
+TEST_F(HeadlessTest, AReadProtectedImageSaysItIsNotCompared) {
+    const TempFile image(two_unit_image(firmware::CRP1));
+    const auto flash = tovexa({"flash", "--image", image.path()});
+    EXPECT_EQ(flash.exit_status, 0) << flash.err;
+    EXPECT_NE(
+        flash.err.find(std::string(firmware::TEXT_COMPARES_SKIPPED) + "\nProgrammation 1/2…\n"),
+        std::string::npos)
+        << flash.err;
+}
+
+// Refused before the port is opened: the board keeps its flash.
+TEST_F(HeadlessTest, RefusedImagesLeaveTheBoardUntouched) {
+    sim::SimulatedBoard prepared;
+    ASSERT_TRUE(prepared.save(state()));
+    auto refusals = refused_images();
+    refusals.push_back(
+        {"a file that is not there", "", "lecture du firmware : No such file or directory"});
+    for (const RefusedImage& refused : refusals) {
+        const TempFile image(refused.text);
+        const std::string path = refused.text.empty() ? "/nonexistent/maker.hex" : image.path();
+        const auto flash = tovexa({"flash", "--image", path});
+        EXPECT_EQ(flash.exit_status, 1) << refused.why;
+        EXPECT_TRUE(flash.err.ends_with("\nErreur : " + refused.error + "\n"))
+            << refused.why << "\n"
+            << flash.err;
+        EXPECT_EQ(flash.out, "");
+        sim::SimulatedBoard after;
+        ASSERT_TRUE(after.load(state()));
+        EXPECT_TRUE(after.flash() == prepared.flash()) << refused.why;
+    }
+}
+
+TEST_F(HeadlessTest, TheStandInGoesOnlyToTheSimulatedBoard) {
+    if (!firmware::firmware_is_standin())
+        GTEST_SKIP() << "the maker's firmware is embedded";
+    const auto refused = tovexa({"flash", "--port", "/dev/tovexa-no-such-port"});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_TRUE(refused.err.ends_with(
+        std::string("\nErreur : programmation refusée sur /dev/tovexa-no-such-port. ") +
+        firmware::TEXT_STANDIN + "\n"))
+        << refused.err;
+    // The simulated board's own port takes it: WriteFormatAndFlashAreSeenByTheNextRun.
+}
 
 }  // namespace
 }  // namespace tovexa::testing

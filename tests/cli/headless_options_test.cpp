@@ -18,6 +18,10 @@ TEST(HeadlessOptions, TakeThePortInBothSpellingsAndOptionsAfterTheFile) {
     EXPECT_EQ(info->port, "/dev/x");
     EXPECT_TRUE(info->json);
     EXPECT_EQ(parse(Verb::Flash, {"--port=/dev/y"})->port, "/dev/y");
+    auto flash = parse(Verb::Flash, {"--image", "fabricant.hex", "--port", "/dev/y"});
+    ASSERT_TRUE(flash) << flash.error();
+    EXPECT_EQ(flash->image, "fabricant.hex");
+    EXPECT_EQ(parse(Verb::Flash, {})->image, std::nullopt) << "the built-in image";
     auto write = parse(Verb::Write, {"son.mp3", "--port", "/dev/z"});
     ASSERT_TRUE(write) << write.error();
     EXPECT_EQ(write->file, "son.mp3");
@@ -65,7 +69,27 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"an option of another verb",
                 Verb::Flash,
                 {"--json"},
-                "tovexa flash : option inconnue : --json\nUsage : tovexa flash [--port PORT]"},
+                "tovexa flash : option inconnue : --json\n"
+                "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+        Refusal{"an image for a verb that flashes nothing",
+                Verb::Write,
+                {"a.mp3", "--image", "f.hex"},
+                "tovexa write : option inconnue : --image\n"
+                "Usage : tovexa write FICHIER [--port PORT]"},
+        Refusal{"an empty image",
+                Verb::Flash,
+                {"--image="},
+                "tovexa flash : --image attend un fichier\n"
+                "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+        Refusal{"two images",
+                Verb::Flash,
+                {"--image", "a.hex", "--image=b.hex"},
+                "tovexa flash : --image donné plusieurs fois\n"
+                "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+        Refusal{"the doctor examines the whole machine, not one port",
+                Verb::Doctor,
+                {"--port", "/dev/x"},
+                "tovexa doctor : option inconnue : --port\nUsage : tovexa doctor"},
         Refusal{"an unknown option",
                 Verb::Format,
                 {"--force"},

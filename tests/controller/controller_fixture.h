@@ -40,6 +40,17 @@ private:
     std::shared_future<void> future_ = promise_.get_future().share();
 };
 
+// Counts, when its thread ends, the workers that have ended: a worker posts
+// its result before it ends, so once counted its work is queued on the UI
+// thread.
+struct CountAtThreadEnd {
+    std::shared_ptr<std::atomic<int>> count;
+    ~CountAtThreadEnd() {
+        if (count)
+            ++*count;
+    }
+};
+
 // What the fake operations saw and what they answer; shared with workers.
 struct FakeBoard {
     std::mutex mutex;
@@ -49,10 +60,17 @@ struct FakeBoard {
     Result<std::vector<PortEntry>> ports = std::vector<PortEntry>{};
     Result<board::BoardInfo> info = board::BoardInfo{};
     Status job_result;
-    board::BoardInfo confirmed;            // what a write or a format gives when it succeeds
-    std::vector<unsigned> progress_steps;  // write: percentages; flash: done of 9
-    std::shared_ptr<Gate> gate;            // when set, jobs wait on it after their progress
+    board::BoardInfo confirmed;                 // what a write or a format gives when it succeeds
+    std::vector<unsigned> progress_steps;       // write: percentages; flash: done of 9
+    std::shared_ptr<Gate> gate;                 // when set, jobs wait on it after their progress
+    std::vector<doctor::Finding> findings;      // what the doctor finds
+    std::shared_ptr<Gate> diagnose_gate;        // when set, the doctor waits on it
+    std::vector<std::thread::id> diagnosed_on;  // one per diagnosis, under the mutex
+    std::shared_ptr<std::atomic<int>> diagnoses_ended = std::make_shared<std::atomic<int>>(0);
     std::optional<std::string> chosen_file;
+    std::optional<std::string> chosen_firmware;
+    std::optional<std::string> flash_notice;  // given by the flash before its progress
+    std::string standin = "remplacement";
     std::vector<std::string> opened_urls;
     std::atomic<int> finished = 0;  // jobs whose operation has returned
 
@@ -77,6 +95,17 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         ++board->list_ports_calls;
         return board->ports;
     };
+    ops.diagnose = [board](const std::vector<PortEntry>&) {
+        thread_local CountAtThreadEnd at_end;
+        at_end.count = board->diagnoses_ended;
+        {
+            std::lock_guard lock(board->mutex);
+            board->diagnosed_on.push_back(std::this_thread::get_id());
+        }
+        if (board->diagnose_gate)
+            board->diagnose_gate->wait();
+        return board->findings;
+    };
     ops.read_board_info = [board](const std::string& port) {
         board->record("read " + port);
         return board->info;
@@ -99,8 +128,12 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         return board->confirmed_or_failure();
     };
     ops.flash_firmware = [board](const std::string& port,
-                                 std::function<void(unsigned, unsigned)> progress) {
-        board->record("flash " + port);
+                                 const std::optional<std::string>& firmware_file,
+                                 std::function<void(unsigned, unsigned)> progress,
+                                 std::function<void(const std::string&)> notice) {
+        board->record("flash " + port + " " + firmware_file.value_or("intégré"));
+        if (board->flash_notice)
+            notice(*board->flash_notice);
         for (unsigned step : board->progress_steps)
             progress(step, 9);
         if (board->gate)
@@ -109,6 +142,11 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         return board->job_result;
     };
     ops.choose_audio_file = [board] { return board->chosen_file; };
+    ops.choose_firmware_file = [board] { return board->chosen_firmware; };
+    ops.describe_firmware = [](const std::optional<std::string>& file) {
+        return "décrit " + file.value_or("intégré");
+    };
+    ops.standin_notice = [board] { return board->standin; };
     ops.open_url = [board](const std::string& url) { board->opened_urls.push_back(url); };
     ops.env_is_set = [board](const char* name) { return board->environment.count(name) > 0; };
     return ops;
@@ -136,6 +174,9 @@ public:
             {"status_kind", &W::status_kind_changed},
             {"status_text", &W::status_text_changed},
             {"audio_path", &W::audio_path_changed},
+            {"firmware_path", &W::firmware_path_changed},
+            {"firmware_line", &W::firmware_line_changed},
+            {"standin_notice", &W::standin_notice_changed},
         };
         for (const auto& [name, signal] : notifiers)
             QObject::connect(&window, signal,

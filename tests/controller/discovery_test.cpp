@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "app/controller/controller_texts.h"
 #include "controller_fixture.h"
 
@@ -84,8 +86,65 @@ TEST_F(ControllerTest, FoundProgrammerAnnouncesTheReadingThenShowsTheBoard) {
 
     ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
     EXPECT_EQ(board->seen(), std::vector<std::string>{"read /dev/cu.wchusbserial1420"});
+    EXPECT_TRUE(board->diagnosed_on.empty()) << "a board found needs no doctor";
     EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 0 son(s)");
     EXPECT_EQ(window.status_kind(), 0);
+}
+
+struct DiagnosisCase {
+    const char* why;
+    std::vector<doctor::Finding> findings;
+    const char* status_text;
+    int status_kind;
+};
+
+class DiagnosisTest : public ControllerTest, public ::testing::WithParamInterface<DiagnosisCase> {};
+
+TEST_P(DiagnosisTest, PutsTheDoctorsFirstFindingInTheStatusLineFromAWorker) {
+    window.set_status_kind(ui::STATUS_SUCCESS);
+    window.set_status_text("avant");
+    board->findings = GetParam().findings;
+
+    controller->discover_board();
+
+    ASSERT_TRUE(pump_until([&] { return window.status_text() != "avant"; }));
+    EXPECT_EQ(window.status_text(), q(GetParam().status_text));
+    EXPECT_EQ(window.status_kind(), GetParam().status_kind);
+    EXPECT_EQ(window.device_status(), q(NO_BOARD_TEXT)) << "the device line stays discovery's";
+    ASSERT_EQ(board->diagnosed_on.size(), 1u);
+    EXPECT_NE(board->diagnosed_on[0], std::this_thread::get_id()) << "/proc is read off the UI";
+}
+
+const doctor::Finding NOTHING_PLUGGED{doctor::Severity::Notice, "Aucun TOVEX branché."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Discovery, DiagnosisTest,
+    ::testing::Values(
+        DiagnosisCase{"a problem wins over an earlier notice and is shown as an error",
+                      {NOTHING_PLUGGED,
+                       {doctor::Severity::Ok, "ModemManager ne tourne pas."},
+                       {doctor::Severity::Problem, "brltty s'est emparé du CH340."}},
+                      "brltty s'est emparé du CH340.",
+                      ui::STATUS_ERROR},
+        DiagnosisCase{"nothing plugged in is said in the neutral tone",
+                      {{doctor::Severity::Ok, "ModemManager ne tourne pas."}, NOTHING_PLUGGED},
+                      "Aucun TOVEX branché.",
+                      ui::STATUS_NEUTRAL}),
+    ByWhy{});
+
+TEST_F(ControllerTest, ADiagnosisOvertakenByAFoundBoardLeavesTheStatusAlone) {
+    window.set_status_text("avant");
+    board->findings = {{doctor::Severity::Problem, "brltty s'est emparé du CH340."}};
+    board->diagnose_gate = std::make_shared<Gate>();
+    controller->discover_board();  // nothing found: the doctor starts
+    board->ports = std::vector<PortEntry>{PROGRAMMER};
+    controller->discover_board();  // the TOVEX is found while the doctor still reads
+
+    board->diagnose_gate->open();
+    ASSERT_TRUE(pump_until([&] { return *board->diagnoses_ended == 1 && window.info_ready(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.status_text(), "avant");
+    EXPECT_TRUE(window.device_connected());
 }
 
 struct DemoCase {

@@ -17,6 +17,7 @@ void start(AppController& controller, JobKind kind) {
         case JobKind::FlashFirmware:
             return controller.flash_firmware();
         case JobKind::ReadInfo:
+        case JobKind::Diagnose:
             break;
     }
     FAIL() << "not started from a button";
@@ -36,6 +37,7 @@ TEST_P(JobStartTest, EntersTheWorkingStateInOrderWithCopiedInputs) {
     const StartCase& c = GetParam();
     window.set_port_name("/dev/tovex");
     window.set_audio_path("/tmp/son é.wav");
+    window.set_firmware_path("/tmp/fabricant é.hex");
     window.set_status_kind(3);
     window.set_status_text("Erreur : avant");
     window.set_progress(0.5f);
@@ -51,6 +53,7 @@ TEST_P(JobStartTest, EntersTheWorkingStateInOrderWithCopiedInputs) {
     // The job works on its own copies.
     window.set_port_name("/dev/other");
     window.set_audio_path("/tmp/other.wav");
+    window.set_firmware_path("/tmp/other.hex");
     ASSERT_TRUE(pump_until([&] { return !board->seen().empty(); }));
     board->gate->open();
     ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
@@ -75,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 JobKind::FlashFirmware,
                                 {"busy", "status_kind", "progress", "status_text"},
                                 TEXT_OPENING_PORT,
-                                "flash /dev/tovex"}),
+                                "flash /dev/tovex /tmp/fabricant é.hex"}),
     ByWhy{});
 
 struct ProgressCase {
@@ -84,6 +87,7 @@ struct ProgressCase {
     std::vector<unsigned> steps;
     float progress;
     const char* status_text;
+    std::optional<std::string> notice = std::nullopt;
 };
 
 class JobProgressTest : public ControllerTest,
@@ -92,6 +96,7 @@ class JobProgressTest : public ControllerTest,
 TEST_P(JobProgressTest, ShowsTheLastReport) {
     const ProgressCase& c = GetParam();
     board->progress_steps = c.steps;
+    board->flash_notice = c.notice;
     board->gate = std::make_shared<Gate>();
     start(*controller, c.kind);
     ASSERT_TRUE(pump_until([&] { return window.progress() == c.progress; }));
@@ -114,7 +119,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {1, 2, 5},
                      5.0f / 9.0f,
                      "Programmation 5/9…"},
-        ProgressCase{"flash: last unit", JobKind::FlashFirmware, {9}, 1.0f, "Programmation 9/9…"}),
+        ProgressCase{"flash: last unit", JobKind::FlashFirmware, {9}, 1.0f, "Programmation 9/9…"},
+        ProgressCase{"flash: a notice stays under the count",
+                     JobKind::FlashFirmware,
+                     {1, 2},
+                     2.0f / 9.0f,
+                     "Programmation 2/9…\nsans comparaison",
+                     "sans comparaison"}),
     ByWhy{});
 
 struct ResultCase {

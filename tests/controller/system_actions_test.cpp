@@ -69,6 +69,38 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"nothing dropped", {}, "/avant.wav"}),
     ByWhy{});
 
+TEST_F(ControllerTest, NamesTheBuiltInImageFromTheStart) {
+    EXPECT_EQ(window.firmware_line(), q("décrit intégré"));
+    EXPECT_EQ(window.standin_notice(), q("remplacement"));
+    EXPECT_EQ(window.firmware_path(), "") << "the built-in image until a file is chosen";
+}
+
+struct FirmwareBrowseCase {
+    const char* why;
+    std::optional<std::string> chosen;
+    const char* path;
+    const char* line;
+};
+
+class FirmwareBrowseTest : public ControllerTest,
+                           public ::testing::WithParamInterface<FirmwareBrowseCase> {};
+
+TEST_P(FirmwareBrowseTest, NamesTheChosenFileOnlyOnAChoice) {
+    window.set_firmware_path("/avant.hex");
+    window.set_firmware_line("avant");
+    board->chosen_firmware = GetParam().chosen;
+    controller->browse_firmware();
+    EXPECT_EQ(window.firmware_path(), q(GetParam().path));
+    EXPECT_EQ(window.firmware_line(), q(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Browse, FirmwareBrowseTest,
+    ::testing::Values(FirmwareBrowseCase{"cancelled", std::nullopt, "/avant.hex", "avant"},
+                      FirmwareBrowseCase{"chosen", "/fw/fabricant é.hex", "/fw/fabricant é.hex",
+                                         "décrit /fw/fabricant é.hex"}),
+    ByWhy{});
+
 struct DriverCase {
     const char* why;
     const char* url;

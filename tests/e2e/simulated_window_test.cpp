@@ -8,6 +8,8 @@
 #include "app/application_operations.h"
 #include "app/controller/app_controller.h"
 #include "app/ports/list_ports.h"
+#include "firmware/firmware_job.h"
+#include "firmware_files.h"
 #include "qt_support.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_board.h"
@@ -42,6 +44,9 @@ protected:
         operations.choose_audio_file = [] {
             return std::optional<std::string>(AUDIO_FIXTURES "/tone_stereo_48000.m4a");
         };
+        operations.choose_firmware_file = [this] {
+            return std::optional<std::string>(firmware_file.path());
+        };
         controller = std::make_unique<app::AppController>(contract, operations);
         QObject::connect(&contract, &MainWindow::status_text_changed,
                          [this] { statuses.push_back(contract.status_text()); });
@@ -52,6 +57,9 @@ protected:
     serial::ManualClock clock;
     std::shared_ptr<sim::SimulatedBoard> board =
         std::make_shared<sim::SimulatedBoard>(std::string{}, sim::isp_bootloader_factory());
+    // A maker's image read-protected with CRP1: written without compares.
+    tovexa::testing::TempFile firmware_file{
+        tovexa::testing::two_unit_image(tovexa::firmware::CRP1)};
     std::unique_ptr<app::AppController> controller;
     QStringList statuses;
 };
@@ -94,6 +102,28 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     EXPECT_EQ(statuses, expected);
     EXPECT_EQ(text("firmware_progress_text"), q("100 %"));
     EXPECT_EQ(board->running(), sim::Program::Application);
+}
+
+TEST_F(SimulatedWindowTest, AChosenFirmwareIsNamedAndFlashedWithItsNotice) {
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    EXPECT_TRUE(text("firmware_line").startsWith(q("Firmware intégré : ")))
+        << text("firmware_line").toStdString();
+
+    click("firmware_tab");
+    click("firmware_browse_button");
+    const QString chosen = q("Fichier choisi : ") + QString::fromStdString(firmware_file.path());
+    EXPECT_TRUE(text("firmware_line").startsWith(chosen)) << text("firmware_line").toStdString();
+    statuses.clear();
+    click("flash_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
+    const QString notice = q("\n") + q(firmware::TEXT_COMPARES_SKIPPED);
+    EXPECT_EQ(statuses,
+              (QStringList{q("Ouverture du port…"), q("Ouverture du port…") + notice,
+                           q("Programmation 1/2…") + notice, q("Programmation 2/2…") + notice,
+                           q("Programmation terminée avec succès.")}));
+    EXPECT_EQ(board->flash()[firmware::CRP_WORD_OFFSET + 3], 0x12)
+        << "the chosen image was written";
 }
 
 }  // namespace

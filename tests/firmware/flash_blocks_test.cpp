@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(BuildFlashBlocks, BuiltInFirmwareGivesNineWholeUnitsWithItsChecksum) {
-    const auto blocks = build_flash_blocks();
+    const auto blocks = build_flash_blocks(firmware_image_text());
     ASSERT_EQ(blocks.size(), 18u);
     FlashImage image = parse_intel_hex(firmware_image_text());
     fill_vector_checksum(image);

@@ -93,6 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "2\r\n"},
         RuleCase{"write to RAM outside the buffer", {"W 268435456 512"}, "13\r\n"},
         RuleCase{"write to RAM running past the buffer", {"W 268436480 1024"}, "13\r\n"},
+        RuleCase{"compare from an unaligned address", {"M 514 268435968 4"}, "13\r\n"},
+        RuleCase{"compare a count that is not a multiple of 4", {"M 1024 268435968 6"}, "6\r\n"},
+        RuleCase{"compare past the flash", {"M 32768 268435968 4"}, "14\r\n"},
+        RuleCase{"compare RAM outside the buffer", {"M 1024 268435456 4"}, "14\r\n"},
+        RuleCase{"compare with a missing argument", {"M 0 268435968"}, "12\r\n"},
         RuleCase{"a missing argument", {"P 0"}, "12\r\n"},
         RuleCase{"an argument that is not a number", {"P 0 x"}, "12\r\n"},
         RuleCase{"an unknown command", {"Z 1"}, "1\r\n"}),
@@ -176,6 +181,80 @@ TEST(IspBootloader, AWrongBlockChecksumAsksForTheBlockAgain) {
     EXPECT_EQ(isp.say(block), "OK\r\n");
     EXPECT_EQ(isp.say("P 0 7\r"), "0\r\n") << "back to commands after the whole count";
 }
+
+struct CompareCase {
+    const char* why;
+    std::uint32_t unit;                // where the unit is copied, after an erase
+    std::optional<std::uint32_t> crp;  // protection word put in flash first
+    std::optional<std::uint32_t> corrupt_copy_at;
+    std::string compare;
+    std::string reply;
+    friend void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.why; }
+};
+
+class CompareTable : public ::testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareTable, ComparesFlashAsTheBootloaderSeesItWithRam) {
+    const CompareCase& c = GetParam();
+    IspFaults faults;
+    faults.corrupt_copy_at = c.corrupt_copy_at;
+    Bootloader isp(faults);
+    isp.synchronize();
+    isp.say("A 0\r");
+    isp.say("U 23130\r");
+    isp.say("P 0 7\r");
+    isp.say("E 0 7\r");
+    if (c.crp) {
+        isp.board.edit_flash([&](Bytes& flash) {
+            for (int b = 0; b < 4; ++b)
+                flash[ISP_CRP_WORD + b] = static_cast<std::uint8_t>(*c.crp >> (8 * b));
+        });
+    }
+    write_unit(isp, pattern(1), pattern(200), c.unit);
+    EXPECT_EQ(isp.say(c.compare + "\r"), c.reply) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompareTable,
+    ::testing::Values(
+        CompareCase{
+            "a copied unit matches its RAM", 3072, {}, {}, "M 3072 268435968 1024", "0\r\n"},
+        CompareCase{"the second half against its own RAM half",
+                    3072,
+                    {},
+                    {},
+                    "M 3584 268436480 512",
+                    "0\r\n"},
+        CompareCase{
+            "erased flash differs at once", 3072, {}, {}, "M 2048 268435968 1024", "10\r\n0\r\n"},
+        CompareCase{
+            "the unit at 0 reads as the boot ROM", 0, {}, {}, "M 0 268435968 1024", "10\r\n0\r\n"},
+        CompareCase{"past the shadow the unit at 0 is its flash",
+                    0,
+                    {},
+                    {},
+                    "M 512 268436480 512",
+                    "0\r\n"},
+        CompareCase{"a corrupted copy: the offset from the compare's start",
+                    3072,
+                    {},
+                    3500,
+                    "M 3072 268435968 1024",
+                    "10\r\n428\r\n"},
+        CompareCase{"CRP1 in flash refuses the compare",
+                    3072,
+                    0x12345678u,
+                    {},
+                    "M 3072 268435968 1024",
+                    "19\r\n"},
+        CompareCase{"CRP2 as well", 3072, 0x87654321u, {}, "M 3072 268435968 1024", "19\r\n"},
+        CompareCase{"any other word there protects nothing",
+                    3072,
+                    0x12345679u,
+                    {},
+                    "M 3072 268435968 1024",
+                    "0\r\n"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(IspBootloader, FaultsChangeOnlyTheirAnswer) {
     IspFaults faults;

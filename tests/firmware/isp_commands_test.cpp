@@ -51,6 +51,7 @@ TEST(IspCommands, WireTextsAreDecimalAndEndWithCrAlone) {
         {write_ram_command(RAM_BUFFER_FIRST), "W 268435968 512\r"},
         {write_ram_command(RAM_BUFFER_SECOND), "W 268436480 512\r"},
         {copy_command(8192), "C 8192 268435968 1024\r"},
+        {compare_command(512, RAM_BUFFER_SECOND, 512), "M 512 268436480 512\r"},
     };
     for (const auto& [actual, expected] : cases)
         EXPECT_EQ(actual, expected);
@@ -133,6 +134,47 @@ INSTANTIATE_TEST_SUITE_P(
                       ExchangeCase{"OK must be the whole line", "M`\r0\r", " OK\r\n",
                                    "bloc de données refusé: réponse ' OK'"},
                       ExchangeCase{"silence", "M`\r0\r", "", kTimeout}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct VerifyCase {
+    const char* why;
+    std::uint32_t unit;
+    std::string command;
+    std::string input;
+    std::string error;  // empty: success
+    friend void PrintTo(const VerifyCase& c, std::ostream* os) { *os << c.why; }
+};
+
+class VerifyUnitTable : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(VerifyUnitTable, ComparesTheUnitWithItsRamBuffer) {
+    ScriptedReader device;
+    device.state.feed(GetParam().input);
+    EXPECT_EQ(outcome(verify_unit(device.reader, GetParam().unit)), GetParam().error)
+        << GetParam().why;
+    EXPECT_EQ(device.state.written, GetParam().command);
+}
+
+const std::string kDiffers = "vérification échouée : la mémoire flash diffère à l'adresse ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyUnitTable,
+    ::testing::Values(VerifyCase{"the same bytes, after the echo", 2048, "M 2048 268435968 1024\r",
+                                 "M 2048 268435968 1024\r0\r\n", ""},
+                      VerifyCase{"the unit at 0 from past the ROM shadow", 0,
+                                 "M 512 268436480 512\r", "M 512 268436480 512\r0\r\n", ""},
+                      VerifyCase{"a difference is named by its flash address", 2048,
+                                 "M 2048 268435968 1024\r", "M 2048 268435968 1024\r10\r\n100\r\n",
+                                 kDiffers + "2148 — relancez la programmation"},
+                      VerifyCase{"at 0 the offset counts from 512", 0, "M 512 268436480 512\r",
+                                 "M 512 268436480 512\r10\r\n4\r\n",
+                                 kDiffers + "516 — relancez la programmation"},
+                      VerifyCase{"another code is a refusal", 2048, "M 2048 268435968 1024\r",
+                                 "19\r\n", "commande 'M 2048 268435968 1024' refusée (code 19)"},
+                      VerifyCase{"an offset that is not a number", 2048, "M 2048 268435968 1024\r",
+                                 "10\r\nxyz\r\n", "réponse ISP non numérique: 'xyz'"},
+                      VerifyCase{"silence where the offset belongs", 2048,
+                                 "M 2048 268435968 1024\r", "10\r\n", kTimeout}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -1,8 +1,9 @@
-#include "firmware/isp_session.h"
+#include "firmware/firmware_job.h"
 
 #include <gtest/gtest.h>
 
 #include "firmware/firmware_image.h"
+#include "firmware_files.h"
 #include "recording_connector.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_port.h"
@@ -22,6 +23,7 @@ struct Bench {
     testing::Traffic traffic;
     serial::Connector connector;
     Progress progress;
+    std::vector<std::string> notices;
 
     explicit Bench(sim::IspFaults faults = {})
         : board(std::make_shared<sim::SimulatedBoard>("", sim::isp_bootloader_factory(faults))),
@@ -31,9 +33,13 @@ struct Bench {
     Status flash(const std::string& port = sim::SIMULATED_PORT_NAME) {
         return run_firmware_job(connector, port, record_progress());
     }
+    Status flash_file(const std::string& path, const std::string& port = sim::SIMULATED_PORT_NAME) {
+        return run_firmware_job(connector, port, record_progress(), path,
+                                [this](const std::string& text) { notices.push_back(text); });
+    }
     Status flash_blocks(std::vector<FlashBlock> blocks) {
-        return run_firmware_job(connector, sim::SIMULATED_PORT_NAME, record_progress(),
-                                [blocks] { return blocks; });
+        return write_image(connector, sim::SIMULATED_PORT_NAME, record_progress(),
+                           CheckedImage{std::move(blocks)});
     }
     ProgressSink record_progress() {
         return [this](unsigned done, unsigned total) { progress.emplace_back(done, total); };
@@ -45,10 +51,17 @@ struct Bench {
         board->release_port();
         return true;
     }
-    std::vector<std::string> lines_starting(char letter) const {
+    // Restarts the part as a power cycle would; tells what it starts.
+    sim::Program restart() {
+        auto link = serial::open_link(connector, sim::SIMULATED_PORT_NAME, serial::ISP_BAUD);
+        EXPECT_TRUE(link && serial::reset_to_application(*link));
+        return board->running();
+    }
+    // Commands by their letter and space: a UU data line may start with it too.
+    std::vector<std::string> commands(char letter) const {
         std::vector<std::string> out;
         for (const auto& line : traffic.written_lines()) {
-            if (!line.empty() && line.front() == letter)
+            if (line.size() > 1 && line[0] == letter && line[1] == ' ')
                 out.push_back(line);
         }
         return out;
@@ -71,7 +84,7 @@ TEST(FirmwareJob, FlashesTheImageHighestUnitFirstAndRestartsTheApplication) {
     const Status status = bench.flash();
 
     ASSERT_TRUE(status) << status.error();
-    EXPECT_EQ(bench.lines_starting('C'),
+    EXPECT_EQ(bench.commands('C'),
               (std::vector<std::string>{
                   "C 8192 268435968 1024", "C 7168 268435968 1024", "C 6144 268435968 1024",
                   "C 5120 268435968 1024", "C 4096 268435968 1024", "C 3072 268435968 1024",
@@ -80,6 +93,12 @@ TEST(FirmwareJob, FlashesTheImageHighestUnitFirstAndRestartsTheApplication) {
     for (unsigned k = 1; k <= 9; ++k)
         expected_progress.emplace_back(k, 9);
     EXPECT_EQ(bench.progress, expected_progress);
+    // Each unit compared once copied; the first 512 bytes are the boot ROM's.
+    EXPECT_EQ(bench.commands('M'),
+              (std::vector<std::string>{
+                  "M 8192 268435968 1024", "M 7168 268435968 1024", "M 6144 268435968 1024",
+                  "M 5120 268435968 1024", "M 4096 268435968 1024", "M 3072 268435968 1024",
+                  "M 2048 268435968 1024", "M 1024 268435968 1024", "M 512 268436480 512"}));
     EXPECT_TRUE(bench.board->flash() == expected_flash());
     EXPECT_EQ(bench.board->running(), sim::Program::Application);
     EXPECT_TRUE(bench.port_free());
@@ -181,7 +200,8 @@ TEST(FirmwareJob, SilenceEndsTheJobAfterOneTimeOut) {
 
 TEST(FirmwareJob, AMissingPortFailsToOpen) {
     Bench bench;
-    const Status status = bench.flash("/dev/cu.nothing");
+    const testing::TempFile image(testing::two_unit_image());
+    const Status status = bench.flash_file(image.path(), "/dev/cu.nothing");
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), "ouverture /dev/cu.nothing échouée: No such file or directory");
     EXPECT_EQ(bench.board->running(), sim::Program::Application) << "the board was not touched";
@@ -195,6 +215,113 @@ TEST(FirmwareJob, APortHeldElsewhereFailsToOpen) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), std::string("ouverture ") + sim::SIMULATED_PORT_NAME +
                                   " échouée: Device or resource busy");
+}
+
+struct CorruptionCase {
+    const char* why;
+    std::uint32_t corrupt_at;
+    friend void PrintTo(const CorruptionCase& c, std::ostream* os) { *os << c.why; }
+};
+
+class CorruptionTable : public ::testing::TestWithParam<CorruptionCase> {};
+
+TEST_P(CorruptionTable, EndsTheJobAndLeavesThePartInItsBootloader) {
+    sim::IspFaults faults;
+    faults.corrupt_copy_at = GetParam().corrupt_at;
+    Bench bench(faults);
+    const Status status = bench.flash();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "vérification échouée : la mémoire flash diffère à l'adresse " +
+                                  std::to_string(GetParam().corrupt_at) +
+                                  " — relancez la programmation");
+    EXPECT_NE(bench.board->running(), sim::Program::Application);
+    EXPECT_TRUE(bench.port_free());
+    EXPECT_EQ(bench.restart(), sim::Program::Bootloader) << "no valid vector table after a failure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CorruptionTable,
+    ::testing::Values(CorruptionCase{"a unit above 0: the unit at 0 is never written", 5000},
+                      CorruptionCase{
+                          "the unit at 0 past the ROM shadow: its sector is erased again", 700}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+class RefusedImageTable : public ::testing::TestWithParam<testing::RefusedImage> {};
+
+TEST_P(RefusedImageTable, IsRefusedBeforeAnyByteReachesThePort) {
+    Bench bench;
+    const testing::TempFile image(GetParam().text);
+    const Status status = bench.flash_file(image.path());
+    ASSERT_FALSE(status) << GetParam().why;
+    EXPECT_EQ(status.error(), GetParam().error);
+    EXPECT_EQ(bench.traffic.written, "");
+    EXPECT_EQ(bench.board->running(), sim::Program::Application) << "the board was not restarted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedImageTable, ::testing::ValuesIn(testing::refused_images()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(FirmwareJob, UnreadableOrOversizedFilesAreRefusedBeforeThePort) {
+    Bench bench;
+    const std::string missing = "/nonexistent/firmware.hex";
+    Status status = bench.flash_file(missing);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "lecture du firmware : No such file or directory");
+
+    const testing::TempFile huge("");
+    std::filesystem::resize_file(huge.path(), MAX_FIRMWARE_FILE + 1);
+    status = bench.flash_file(huge.path());
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "fichier trop gros pour un firmware (" +
+                                  std::to_string(MAX_FIRMWARE_FILE + 1) +
+                                  " octets) : programmation refusée");
+    EXPECT_EQ(bench.traffic.written, "");
+}
+
+// A file chosen at run time is written and compared unit by unit, on any
+// port: the stand-in guard is for the built-in image only.
+TEST(FirmwareJob, AChosenImageIsFlashedAndVerifiedOnAnyPort) {
+    Bench bench;
+    bench.connector.is_simulated = nullptr;
+    const std::string text = testing::two_unit_image();
+    const testing::TempFile image(text);
+    const Status status = bench.flash_file(image.path());
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(bench.commands('M'),
+              (std::vector<std::string>{"M 1024 268435968 1024", "M 512 268436480 512"}));
+    EXPECT_EQ(bench.progress, (Progress{{1, 2}, {2, 2}}));
+    EXPECT_TRUE(bench.notices.empty());
+    FlashImage expected = parse_intel_hex(text);
+    fill_vector_checksum(expected);
+    EXPECT_TRUE(bench.board->flash() ==
+                sim::Bytes(expected.begin(), expected.begin() + sim::SIM_FLASH_SIZE));
+}
+
+// Once a CRP1 word is in flash the bootloader refuses every compare; the job
+// skips them for such an image and says so before it starts.
+TEST(FirmwareJob, AReadProtectedImageIsWrittenWithoutCompares) {
+    Bench bench;
+    const testing::TempFile image(testing::two_unit_image(CRP1));
+    const Status status = bench.flash_file(image.path());
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(bench.notices, std::vector<std::string>{TEXT_COMPARES_SKIPPED});
+    EXPECT_TRUE(bench.commands('M').empty());
+    EXPECT_EQ(bench.progress, (Progress{{1, 2}, {2, 2}}));
+    EXPECT_EQ(bench.board->flash()[CRP_WORD_OFFSET], 0x78);
+    EXPECT_EQ(bench.board->running(), sim::Program::Application);
+}
+
+TEST(FirmwareJob, TheBuiltInStandInIsRefusedOnARealPort) {
+    if (!firmware_is_standin())
+        GTEST_SKIP() << "the maker's firmware is embedded";
+    Bench bench;
+    const Status status = bench.flash("/dev/ttyUSB0");
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(),
+              std::string("programmation refusée sur /dev/ttyUSB0. ") + TEXT_STANDIN);
+    EXPECT_EQ(bench.traffic.written, "");
+    // The simulated board's own port takes it (every other test here).
+    EXPECT_TRUE(bench.flash());
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ private:
 inline serial::Connector recording(serial::Connector inner, Traffic& traffic) {
     serial::Connector outer;
     outer.clock = inner.clock;
+    outer.is_simulated = inner.is_simulated;
     outer.open_device = [inner = std::move(inner), &traffic](
                             const std::string& port,
                             std::uint32_t baud) -> Result<std::unique_ptr<serial::PortDevice>> {

@@ -129,6 +129,33 @@ TEST_F(PtyLink, AWriteWithNoRoomTimesOut) {
     EXPECT_EQ(status.error(), "Operation timed out");
 }
 
+// Closing the master hangs the slave up as unplugging the TOVEX hangs up its
+// port: writes and line changes then fail with EIO.
+struct VanishedCase {
+    const char* why;
+    Status (*act)(SerialLink& link);
+};
+void PrintTo(const VanishedCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class VanishedPort : public PtyLink, public ::testing::WithParamInterface<VanishedCase> {};
+
+TEST_P(VanishedPort, SaysTheTovexMayHaveBeenUnplugged) {
+    pty.close_master();
+    const Status status = GetParam().act(*link);
+    ASSERT_FALSE(status) << GetParam().why;
+    EXPECT_EQ(status.error(), "Input/output error — le TOVEX a été débranché ?") << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VanishedPort,
+    ::testing::Values(VanishedCase{"a request written to the board",
+                                   [](SerialLink& link) { return link.write_all("x"); }},
+                      VanishedCase{"the restart sequence's first line change",
+                                   [](SerialLink& link) { return reset_to_application(link); }}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 // The real device under the line reader; the full table of line cases runs
 // against the scripted device.
 struct LineCase {
@@ -293,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ModemLineFailure,
     ::testing::Values(ModemFailureCase{"the kernel's own refusal on a pty", true, 0,
                                        "Inappropriate ioctl for device"},
-                      ModemFailureCase{"a port that went away", false, EIO, "Input/output error"}),
+                      ModemFailureCase{"a port that went away", false, EIO,
+                                       "Input/output error — le TOVEX a été débranché ?"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <memory>
 
@@ -24,6 +27,19 @@ using testing::PseudoTerminal;
 using testing::TestFd;
 
 const std::string kLockHeld = "Unable to acquire exclusive lock on serial port";
+
+std::string own_name() {
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The hint that names this test process as the one holding the port.
+std::string held_by_us() {
+    return " — le port est déjà ouvert par " + own_name() + " (pid " + std::to_string(::getpid()) +
+           ")";
+}
 
 int open_plain(const std::string& path) {
     return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -142,6 +158,77 @@ INSTANTIATE_TEST_SUITE_P(Names, OpenByName,
                                                     "Invalid argument"}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+std::string group_of(const std::string& path) {
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0)
+        return "?";
+    const group* entry = ::getgrgid(node.st_gid);
+    return entry != nullptr ? entry->gr_name : "?";
+}
+
+// What the user can do follows the system's text. The open is refused through
+// the seam: tests may run as root, whom no permission stops.
+struct HintCase {
+    const char* why;
+    int err;
+    mode_t mode;  // of the node at the attempt
+    bool held_here;
+    std::string (*description)(const std::string& node);
+};
+void PrintTo(const HintCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class OpenFailureHint : public ::testing::TestWithParam<HintCase> {};
+
+TEST_P(OpenFailureHint, FollowsTheSystemText) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(::chmod(pty.slave_path().c_str(), GetParam().mode), 0);
+    TestFd holder(GetParam().held_here ? open_plain(pty.slave_path()) : -1);
+    PosixSyscalls sys = real_posix_syscalls();
+    sys.open_node = [err = GetParam().err](const std::string&, int, int*) { return err; };
+    const Connector refusing{[sys](const std::string& port, std::uint32_t baud) {
+                                 return open_posix_port(port, baud, sys);
+                             },
+                             &steady_clock()};
+
+    auto link = open_link(refusing, pty.slave_path(), BOARD_BAUD);
+    ASSERT_FALSE(link);
+    EXPECT_EQ(link.error(), "ouverture " + pty.slave_path() +
+                                " échouée: " + GetParam().description(pty.slave_path()))
+        << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OpenFailureHint,
+    ::testing::Values(
+        HintCase{"denied, where the node's group may read and write: join that group", EACCES, 0660,
+                 false,
+                 [](const std::string& node) {
+                     return "Permission denied — ajoutez votre compte au groupe " + group_of(node) +
+                            " (tovexa doctor)";
+                 }},
+        HintCase{"denied, where joining the node's group would not help", EACCES, 0600, false,
+                 [](const std::string&) {
+                     return std::string(
+                         "Permission denied — votre compte n'a pas le droit "
+                         "d'ouvrir ce port (tovexa doctor)");
+                 }},
+        HintCase{"busy, held by a program that can be named", EBUSY, 0620, true,
+                 [](const std::string&) { return "Device or resource busy" + held_by_us(); }},
+        HintCase{"busy, with no holder in sight", EBUSY, 0620, false,
+                 [](const std::string&) {
+                     return std::string(
+                         "Device or resource busy — un autre programme utilise "
+                         "déjà le port (tovexa doctor)");
+                 }},
+        HintCase{"gone between the listing and the open", ENXIO, 0620, false,
+                 [](const std::string&) {
+                     return std::string("No such device or address — le TOVEX a été débranché ?");
+                 }}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(OpenPosixPort, ALockHeldElsewhereFailsAndClosesTheDescriptor) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
@@ -151,7 +238,8 @@ TEST(OpenPosixPort, ALockHeldElsewhereFailsAndClosesTheDescriptor) {
     const auto before = open_fds();
     auto link = open_link(posix_connector(), pty.slave_path(), BOARD_BAUD);
     ASSERT_FALSE(link);
-    EXPECT_EQ(link.error(), "ouverture " + pty.slave_path() + " échouée: " + kLockHeld);
+    EXPECT_EQ(link.error(),
+              "ouverture " + pty.slave_path() + " échouée: " + kLockHeld + held_by_us());
     EXPECT_EQ(open_fds(), before);
 }
 
@@ -163,8 +251,9 @@ TEST(OpenPosixPort, AnExclusiveHoldElsewhereFailsAtTheFirstStepWithTheBusyText) 
     TestFd holder(open_plain(pty.slave_path()));
     ASSERT_EQ(::ioctl(holder.get(), TIOCEXCL), 0);
 
-    EXPECT_EQ(in_process_without_admin([&] { return open_and_close(pty.slave_path()); }),
-              "Device or resource busy");
+    // The child shares the holder's descriptor, so it may be named too.
+    EXPECT_THAT(in_process_without_admin([&] { return open_and_close(pty.slave_path()); }),
+                ::testing::StartsWith("Device or resource busy" + held_by_us()));
 }
 
 TEST(OpenPosixPort, TheSecondOpenSucceedsOnceTheFirstDeviceIsGone) {
@@ -174,8 +263,9 @@ TEST(OpenPosixPort, TheSecondOpenSucceedsOnceTheFirstDeviceIsGone) {
     ASSERT_TRUE(first) << first.error();
 
     // Root gets past the exclusive hold and meets the lock; others meet the hold.
-    EXPECT_THAT(open_and_close(pty.slave_path()),
-                ::testing::AnyOf(kLockHeld, std::string("Device or resource busy")));
+    EXPECT_THAT(
+        open_and_close(pty.slave_path()),
+        ::testing::AnyOf(kLockHeld + held_by_us(), "Device or resource busy" + held_by_us()));
     first->reset();
     EXPECT_EQ(open_and_close(pty.slave_path()), "opened");
 }
@@ -226,7 +316,8 @@ TEST_P(GivesThePortBack, AfterFailureOrClose) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GivesThePortBack,
     ::testing::Values(ReleaseCase{"a device that opened and was destroyed", false, nullptr, ""},
-                      ReleaseCase{"the lock held elsewhere", true, nullptr, kLockHeld},
+                      ReleaseCase{"the lock held elsewhere", true, nullptr,
+                                  kLockHeld + held_by_us()},
                       ReleaseCase{"settings that read back differently", false,
                                   [](PosixSyscalls& sys) {
                                       sys.get_settings = [real = sys.get_settings,

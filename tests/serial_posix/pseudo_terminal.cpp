@@ -29,6 +29,12 @@ PseudoTerminal::~PseudoTerminal() {
         ::close(master_);
 }
 
+void PseudoTerminal::close_master() {
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
 void PseudoTerminal::send(std::string_view bytes) const {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());

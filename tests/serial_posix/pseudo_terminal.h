@@ -19,6 +19,9 @@ public:
     bool ok() const { return master_ >= 0 && !slave_path_.empty(); }
     const std::string& slave_path() const { return slave_path_; }
 
+    // Hangs the slave side up, as unplugging an adapter does to its port.
+    void close_master();
+
     void send(std::string_view bytes) const;
     // What the slave side wrote, collected for at most `wait_ms`.
     std::string receive(std::size_t count, int wait_ms = 1000) const;

@@ -48,9 +48,10 @@ TEST_F(WindowTest, EveryControlTabReachesIsNamedAndShowsItsFrame) {
             EXPECT_TRUE(frame_shown(stop)) << stop;
         }
     }
-    const std::set<QString> controls = {"detect_button", "driver_button", "sounds_tab",
-                                        "firmware_tab",  "audio_field",   "browse_button",
-                                        "write_button",  "format_button", "flash_button"};
+    const std::set<QString> controls = {"detect_button",         "driver_button", "sounds_tab",
+                                        "firmware_tab",          "audio_field",   "browse_button",
+                                        "write_button",          "format_button", "flash_button",
+                                        "firmware_browse_button"};
     EXPECT_EQ(reached, controls);
 
     item("detect_button")->forceActiveFocus(Qt::MouseFocusReason);
@@ -174,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReasonCase{"flash: busy", {.busy = true}, "flash_button", BUSY},
         ReasonCase{"flash needs no reading", {.info_ready = false}, "flash_button", ""},
         ReasonCase{"open: no board", {.connected = false}, "browse_button", NO_BOARD},
+        ReasonCase{"firmware choice: busy", {.busy = true}, "firmware_browse_button", BUSY},
         ReasonCase{"file field: busy", {.busy = true}, "audio_field", BUSY},
         ReasonCase{"detect: busy", {.busy = true}, "detect_button", BUSY},
         ReasonCase{"detect needs no board", {.connected = false}, "detect_button", ""}),

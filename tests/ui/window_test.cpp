@@ -48,6 +48,7 @@ TEST_P(EnablingTest, ControlsFollowTheState) {
     EXPECT_EQ(enabled("write_button"), c.enabled.write);
     EXPECT_EQ(enabled("format_button"), c.enabled.format);
     EXPECT_EQ(enabled("flash_button"), c.enabled.flash);
+    EXPECT_EQ(enabled("firmware_browse_button"), c.enabled.flash) << "the flash button's rule";
     EXPECT_EQ(visible("limit_notice"), c.limit_notice);
     EXPECT_EQ(visible("driver_button"), c.driver_button);
     EXPECT_TRUE(enabled("driver_button"));
@@ -214,6 +215,37 @@ TEST_F(WindowTest, StartsWithItsInitialTexts) {
     EXPECT_FALSE(window->property("format_confirm_open").toBool());
 }
 
+struct FirmwareTabCase {
+    const char* why;
+    const char* line;
+    const char* notice;
+    bool notice_shown;
+};
+
+class FirmwareTabTest : public WindowTest, public ::testing::WithParamInterface<FirmwareTabCase> {};
+
+TEST_P(FirmwareTabTest, ShowsTheImageLineAndTheStandInNotice) {
+    window->setProperty("current_tab", 1);
+    contract.set_firmware_line(q(GetParam().line));
+    contract.set_standin_notice(q(GetParam().notice));
+    settle();
+    EXPECT_EQ(text("firmware_line"), q(GetParam().line));
+    EXPECT_EQ(visible("standin_notice"), GetParam().notice_shown);
+    EXPECT_EQ(text("standin_notice"), q(GetParam().notice));
+    EXPECT_EQ(colour("standin_notice"), QColor("#F7B955"));
+    EXPECT_EQ(text("firmware_browse_button"), q("Choisir un firmware…"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, FirmwareTabTest,
+    ::testing::Values(FirmwareTabCase{"the maker's image built in: no notice",
+                                      "Firmware intégré : 9068 octets, CRC-32 0A1B2C3D", "", false},
+                      FirmwareTabCase{"the stand-in built in: its notice under the explanation",
+                                      "Firmware intégré : 24972 octets, CRC-32 0A1B2C3D",
+                                      "Ce logiciel ne contient qu'un firmware de remplacement.",
+                                      true}),
+    ByWhy{});
+
 TEST_F(WindowTest, ListShowsOneRowPerSound) {
     contract.set_sounds({q("a.wav  ·  1.0 s"), q("b.wav  ·  2.0 s")});
     settle();
@@ -262,6 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ButtonCase{"browse", "browse_button", &MainWindow::browse_audio, 0},
                       ButtonCase{"write", "write_button", &MainWindow::write_sound, 0},
                       ButtonCase{"flash", "flash_button", &MainWindow::flash_firmware, 1},
+                      ButtonCase{"choose a firmware", "firmware_browse_button",
+                                 &MainWindow::browse_firmware, 1},
                       ButtonCase{"driver page", "driver_button", &MainWindow::download_driver, 0}),
     ByWhy{});
 

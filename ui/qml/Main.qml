@@ -346,6 +346,37 @@ ApplicationWindow {
                                 Layout.leftMargin: 12
                                 Layout.rightMargin: 12
                             }
+                            Label {
+                                objectName: "standin_notice"
+                                text: contract.standin_notice
+                                visible: text.length > 0
+                                font.pixelSize: 12
+                                color: "#F7B955"
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12
+                                Layout.rightMargin: 12
+                                spacing: 8
+
+                                Label {
+                                    objectName: "firmware_line"
+                                    text: contract.firmware_line
+                                    wrapMode: Text.Wrap
+                                    verticalAlignment: Text.AlignVCenter
+                                    Layout.fillWidth: true
+                                }
+                                ActionButton {
+                                    objectName: "firmware_browse_button"
+                                    text: "Choisir un firmware…"
+                                    why_disabled: why.choose_firmware
+                                    onClicked: contract.browse_firmware()
+                                }
+                            }
                             ActionButton {
                                 objectName: "flash_button"
                                 text: contract.busy ? "Programmation…" : "Flasher le firmware"

@@ -31,4 +31,5 @@ QtObject {
     readonly property string format: board_action !== "" ? board_action
                                     : !contract.info_ready ? unread_text : ""
     readonly property string flash: board_action
+    readonly property string choose_firmware: board_action
 }

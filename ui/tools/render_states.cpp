@@ -121,6 +121,16 @@ std::vector<State> states() {
          [](MainWindow& w, QQuickWindow& q) {
              board_read(w, TWO_SOUNDS);
              q.setProperty("current_tab", 1);
+             w.set_standin_notice(QString::fromUtf8(
+                 "Ce logiciel ne contient qu'un firmware de remplacement, pas celui du fabricant : "
+                 "programmé sur un vrai bruiteur, il le laisserait inerte. Pour le firmware du "
+                 "fabricant, reconstruisez Tovexa avec l'option TOVEXA_FIRMWARE_HEX, ou choisissez "
+                 "son fichier («\u00A0Choisir un firmware…\u00A0», ou --image en ligne de "
+                 "commande)."));
+             w.set_firmware_path("/Users/moi/Ravelle/bruiteur-1.07.hex");
+             w.set_firmware_line(QString::fromUtf8(
+                 "Fichier choisi : /Users/moi/Ravelle/bruiteur-1.07.hex — 25100\u00A0octets, "
+                 "CRC-32 5E0C7A12"));
              w.set_busy(true);
              w.set_status_kind(tovexa::ui::STATUS_WORKING);
              w.set_progress(5.0f / 9.0f);

@@ -1,4 +1,4 @@
-#include "audio/file_bytes.h"
+#include "common/file_bytes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "common/unique_fd.h"
 
-namespace tovexa::audio {
+namespace tovexa {
 
 namespace {
 
@@ -53,4 +53,4 @@ Result<std::vector<std::uint8_t>> read_file_bytes(const std::string& path) {
     }
 }
 
-}  // namespace tovexa::audio
+}  // namespace tovexa

@@ -1,4 +1,5 @@
 #pragma once
+// Reading a whole file, shared by the audio import and the firmware chooser.
 
 #include <cstdint>
 #include <string>
@@ -6,10 +7,10 @@
 
 #include "common/result.h"
 
-namespace tovexa::audio {
+namespace tovexa {
 
 // The whole file, or the system's description of why it could not be read
 // ("No such file or directory").
 Result<std::vector<std::uint8_t>> read_file_bytes(const std::string& path);
 
-}  // namespace tovexa::audio
+}  // namespace tovexa

@@ -1,0 +1,43 @@
+#pragma once
+// The checks that diagnose() runs, by platform; each appends its findings.
+
+#include <string>
+#include <vector>
+
+#include "app/doctor/findings.h"
+#include "app/doctor/usb_serial_chips.h"
+
+namespace tovexa::app::doctor {
+
+// Everywhere: the TOVEX ports that identification recognises.
+void check_identification(const SystemSnapshot& snapshot, std::vector<Finding>& out);
+
+void check_linux_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out);
+void check_linux_nodes(const SystemSnapshot& snapshot, std::vector<Finding>& out);
+void check_linux_services(const SystemSnapshot& snapshot, std::vector<Finding>& out);
+
+void check_macos_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out);
+void check_macos_drivers(const SystemSnapshot& snapshot, std::vector<Finding>& out);
+
+// Shared by the checks.
+inline std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
+}
+std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports);
+bool is_simulated(const PortEntry& port);
+// "CH340 (1A86:7523) en 1-1.2"
+std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip);
+std::string installed_rule(const SystemSnapshot& snapshot);  // empty when none
+// True when `apple` is the node that Apple's driver made for the device that
+// WCH's driver serves as `wch` ("/dev/cu.usbserial-1420" beside
+// "/dev/cu.wchusbserial1420").
+bool same_device_apple_node(const PortEntry& wch, const PortEntry& apple);
+
+inline constexpr const char* NOTHING_PLUGGED_IN =
+    "Aucun TOVEX branché : aucune puce WCH CH34x sur le bus USB — branchez le TOVEX sur un "
+    "port USB de l'ordinateur.";
+
+}  // namespace tovexa::app::doctor

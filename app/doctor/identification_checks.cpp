@@ -1,0 +1,75 @@
+#include <algorithm>
+
+#include "app/doctor/checks.h"
+#include "app/ports/identify.h"
+#include "app/ports/port_text.h"
+#include "sim/simulated_port.h"
+
+namespace tovexa::app::doctor {
+namespace {
+
+const char* field_name(DescriptorField field) {
+    switch (field) {
+        case DescriptorField::Product:
+            return "le produit";
+        case DescriptorField::Manufacturer:
+            return "le fabricant";
+        case DescriptorField::SerialNumber:
+            break;
+    }
+    return "le numéro de série";
+}
+
+// What identification saw of a port, and the key that made it a TOVEX.
+std::string identification_data(const PortEntry& port, const IdentKey& key) {
+    std::string text = port.port_name + " : VID " + hex_id(port.vendor_id) + " PID " +
+                       hex_id(port.product_id) + ", fabricant " + optional_form(port.manufacturer) +
+                       ", produit " + optional_form(port.product) + ", série " +
+                       optional_form(port.serial_number) + " — « " + std::string(key.key) +
+                       " » trouvé dans " + field_name(key.field);
+    if (is_simulated(port))
+        text += " (TOVEX simulé, TOVEXA_SIMULATOR)";
+    return text + ".";
+}
+
+}  // namespace
+
+std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports) {
+    std::vector<PortEntry> found;
+    std::copy_if(ports.begin(), ports.end(), std::back_inserter(found),
+                 [](const PortEntry& port) { return matching_key(port).has_value(); });
+    return found;
+}
+
+bool is_simulated(const PortEntry& port) {
+    return port.port_name == sim::SIMULATED_PORT_NAME;
+}
+
+void check_identification(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
+    const std::vector<PortEntry> found = identified_ports(snapshot.ports);
+    if (found.empty()) {
+        const std::string seen = describe_usb_ports(snapshot.ports);
+        if (seen.empty()) {
+            out.push_back({Severity::Notice, "Aucun TOVEX identifié : aucun port série USB."});
+            return;
+        }
+        out.push_back({Severity::Problem,
+                       "Aucun TOVEX identifié parmi les ports USB : " + seen +
+                           " — aucune de leurs chaînes USB ne contient « ravelle » ni « tove » "
+                           "(produit, fabricant) ni « TOVEX » (numéro de série)."});
+        return;
+    }
+    // A device that two drivers serve (macOS) is one TOVEX behind two ports.
+    const auto served_twice = std::count_if(found.begin(), found.end(), [&](const PortEntry& a) {
+        return std::any_of(found.begin(), found.end(),
+                           [&](const PortEntry& wch) { return same_device_apple_node(wch, a); });
+    });
+    const auto devices = static_cast<long>(found.size()) - served_twice;
+    out.push_back({Severity::Ok, "TOVEX identifié(s) : " + std::to_string(devices) +
+                                     " — Tovexa utilisera " +
+                                     find_programmer_port(snapshot.ports)->port_name + "."});
+    for (const PortEntry& port : found)
+        out.push_back({Severity::Ok, identification_data(port, *matching_key(port))});
+}
+
+}  // namespace tovexa::app::doctor

@@ -1,0 +1,140 @@
+#include <algorithm>
+
+#include "app/doctor/checks.h"
+#include "app/ports/port_text.h"
+
+namespace tovexa::app::doctor {
+namespace {
+
+constexpr const char* REPLUG = ", puis rebranchez le TOVEX.";
+
+bool is_running(const SystemSnapshot& snapshot, const std::string& name) {
+    return std::any_of(snapshot.processes.begin(), snapshot.processes.end(),
+                       [&](const serial::ProcessFiles& p) { return p.name == name; });
+}
+
+const KernelModule* module_named(const SystemSnapshot& snapshot, const std::string& name) {
+    for (const KernelModule& module : snapshot.modules) {
+        if (module.name == name)
+            return &module;
+    }
+    return nullptr;
+}
+
+std::string brltty_rule(const SystemSnapshot& snapshot) {
+    for (const std::string& rule : snapshot.udev_rules) {
+        if (rule.find("brltty") != std::string::npos)
+            return rule;
+    }
+    return {};
+}
+
+// Why the device has no driver, and the way to give it one.
+std::string unbound_cause(const SystemSnapshot& snapshot, const std::string& module_name) {
+    const KernelModule* module = module_named(snapshot, module_name);
+    if (module != nullptr && !module->blacklisted_in.empty())
+        return "aucun pilote : le module " + module_name + " est mis en liste noire dans " +
+               joined(module->blacklisted_in) + " — retirez-y la ligne « blacklist " + module_name +
+               " » et lancez sudo modprobe " + module_name + REPLUG;
+    if (module == nullptr || !module->installed)
+        return "aucun pilote : le module " + module_name +
+               " manque au noyau — installez les modules supplémentaires du noyau (sur Ubuntu : "
+               "sudo apt install linux-modules-extra-$(uname -r))" +
+               REPLUG;
+    if (!module->loaded)
+        return "aucun pilote : le module " + module_name + " n'est pas chargé — sudo modprobe " +
+               module_name + REPLUG;
+    return "le module " + module_name + " est chargé mais ne s'est pas lié au TOVEX — " +
+           "débranchez le TOVEX, attendez deux secondes et rebranchez-le.";
+}
+
+Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
+                       const UsbSerialChip& chip) {
+    const std::string label = chip_label(device, chip) + " : ";
+    for (const UsbInterface& interface : device.interfaces) {
+        if (!interface.tty_nodes.empty())
+            return {Severity::Ok, label + "pilote " + interface.driver.value_or("?") + ", port " +
+                                      joined(interface.tty_nodes) + "."};
+    }
+    const auto bound = std::find_if(device.interfaces.begin(), device.interfaces.end(),
+                                    [](const UsbInterface& i) { return i.driver.has_value(); });
+    const std::optional<std::string> driver =
+        bound == device.interfaces.end() ? std::nullopt : bound->driver;
+    const bool claimed = driver == "usbfs";
+    // brltty takes CH340 ids for braille displays: it holds the device, or
+    // has left it without a driver. It runs as another user, so its name is
+    // what can be seen, not its descriptors.
+    if ((claimed || !driver) && is_running(snapshot, "brltty")) {
+        const std::string rule = brltty_rule(snapshot);
+        return {Severity::Problem,
+                label +
+                    "brltty, le service des afficheurs braille, s'en est emparé à la place "
+                    "du pilote " +
+                    chip.module +
+                    " — désinstallez-le (sudo apt remove brltty) ou désactivez sa règle udev" +
+                    (rule.empty() ? "" : " " + rule) + REPLUG};
+    }
+    const std::string holders = serial::describe_holders(snapshot.processes, device.usbfs_node);
+    if (claimed)
+        return {Severity::Problem, label + (holders.empty() ? "un programme" : holders) +
+                                       " s'en sert directement, à la place du pilote " +
+                                       chip.module + " — fermez ce programme" + REPLUG};
+    if (driver)
+        return {Severity::Problem, label + "le pilote " + *driver +
+                                       " le tient sans créer de port série — sudo modprobe -r " +
+                                       *driver + REPLUG};
+    return {Severity::Problem, label + unbound_cause(snapshot, chip.module)};
+}
+
+}  // namespace
+
+std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip) {
+    return std::string(chip.name) + " (" + hex_id(device.vendor_id) + ":" +
+           hex_id(device.product_id) + ") en " + device.location;
+}
+
+std::string installed_rule(const SystemSnapshot& snapshot) {
+    for (const std::string& rule : snapshot.udev_rules) {
+        if (rule.ends_with(std::string("/") + RULE_FILE_NAME))
+            return rule;
+    }
+    return {};
+}
+
+void check_linux_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
+    bool any = false;
+    for (const UsbDevice& device : snapshot.usb_devices) {
+        if (const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id)) {
+            out.push_back(device_finding(snapshot, device, *chip));
+            any = true;
+        }
+    }
+    if (!any && identified_ports(snapshot.ports).empty())
+        out.push_back({Severity::Notice, NOTHING_PLUGGED_IN});
+}
+
+void check_linux_services(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
+    const std::string rule = installed_rule(snapshot);
+    if (!is_running(snapshot, "ModemManager"))
+        out.push_back({Severity::Ok, "ModemManager ne tourne pas."});
+    else if (!rule.empty())
+        out.push_back({Severity::Ok, "ModemManager tourne, mais la règle " + rule +
+                                         " lui fait ignorer le TOVEX."});
+    else
+        out.push_back({Severity::Problem,
+                       std::string("ModemManager tourne : il sonde chaque nouveau port série et "
+                                   "peut envoyer des octets au bruiteur — installez la règle "
+                                   "udev ") +
+                           RULE_FILE_NAME +
+                           ", qui lui fait ignorer le TOVEX (ENV{ID_MM_DEVICE_IGNORE}=\"1\")."});
+    if (!rule.empty())
+        out.push_back({Severity::Ok, "Règle udev installée : " + rule + "."});
+    else
+        out.push_back({Severity::Notice,
+                       std::string("Règle udev ") + RULE_FILE_NAME +
+                           " absente — copiez-la dans /etc/udev/rules.d/, puis sudo udevadm "
+                           "control --reload et sudo udevadm trigger (voir le README) : elle "
+                           "donne le port à l'utilisateur connecté et écarte ModemManager."});
+}
+
+}  // namespace tovexa::app::doctor

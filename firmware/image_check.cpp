@@ -1,0 +1,40 @@
+#include "firmware/image_check.h"
+
+#include <algorithm>
+
+#include "firmware/intel_hex.h"
+
+namespace tovexa::firmware {
+namespace {
+
+std::uint32_t word_at(const FlashImage& image, std::size_t offset) {
+    return std::uint32_t{image[offset]} | std::uint32_t{image[offset + 1]} << 8 |
+           std::uint32_t{image[offset + 2]} << 16 | std::uint32_t{image[offset + 3]} << 24;
+}
+
+}  // namespace
+
+Result<CheckedImage> check_image(std::string_view hex_text) {
+    FlashImage image = parse_intel_hex(hex_text);
+    // Judged before the vector checksum is filled in: that word alone would
+    // make a text without any data look like a unit to write.
+    const auto last_data =
+        std::find_if(image.rbegin(), image.rend(), [](std::uint8_t b) { return b != ERASED_BYTE; });
+    if (last_data == image.rend())
+        return fail(TEXT_NO_BLOCK);
+    const auto last_address = static_cast<std::size_t>(image.rend() - last_data) - 1;
+    if (last_address >= WRITABLE_FLASH_SIZE) {
+        return fail(
+            "ce firmware ne tient pas dans les secteurs 0 à 7 (32 Kio) : il a des données "
+            "jusqu'à l'adresse " +
+            std::to_string(last_address) + " — programmation refusée");
+    }
+    const std::uint32_t crp = word_at(image, CRP_WORD_OFFSET);
+    if (crp == CRP3 || crp == NO_ISP)
+        return fail(TEXT_LOCKS_ISP_OUT);
+
+    fill_vector_checksum(image);
+    return CheckedImage{flash_blocks_of(image), crp == CRP1 || crp == CRP2};
+}
+
+}  // namespace tovexa::firmware

@@ -1,0 +1,44 @@
+#pragma once
+// The checks an image passes before any port is opened: the built-in image
+// at build time, a maker's file chosen at run time, with the same code.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+#include "firmware/flash_blocks.h"
+
+namespace tovexa::firmware {
+
+// Sectors 0 to 7, the only ones the session prepares and erases.
+inline constexpr std::size_t WRITABLE_FLASH_SIZE = 8 * 4096;
+
+// The code read protection word the boot ROM reads at start-up, and the
+// values that mean something to it (any other value means none).
+inline constexpr std::size_t CRP_WORD_OFFSET = 0x2FC;
+inline constexpr std::uint32_t CRP1 = 0x12345678;
+inline constexpr std::uint32_t CRP2 = 0x87654321;
+// These two shut the serial bootloader out for good: the part could never
+// be flashed again through the TOVEX.
+inline constexpr std::uint32_t CRP3 = 0x43218765;
+inline constexpr std::uint32_t NO_ISP = 0x4E697370;
+
+inline constexpr const char* TEXT_NO_BLOCK =
+    "ce fichier ne contient aucune donnée Intel HEX valide : programmation refusée";
+inline constexpr const char* TEXT_LOCKS_ISP_OUT =
+    "ce firmware verrouillerait définitivement la programmation série : programmation refusée";
+
+struct CheckedImage {
+    std::vector<FlashBlock> blocks;  // as the session sends them, vector checksum filled in
+    // CRP1 or CRP2: allowed, but once its word is written the bootloader
+    // refuses to compare flash with RAM.
+    bool read_protected = false;
+};
+
+// The image of a HEX text, or why it must not be flashed: no data at all,
+// data beyond sector 7, or a protection word that locks the bootloader out.
+Result<CheckedImage> check_image(std::string_view hex_text);
+
+}  // namespace tovexa::firmware

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Checks a Debian package of Tovexa from the outside, as a user's machine
+# would meet it: unpacked into a temporary root, its program must answer
+# --version and --help and read the simulated board; the QML modules its
+# window really loads must be among the package's dependencies; its desktop
+# entry must be valid, its bash completion must offer every verb and long
+# option that the help lists, and lintian must find no error.
+#   scripts/check_package.sh PACKAGE.deb
+set -euo pipefail
+
+deb=$(realpath "$1")
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+dpkg-deb -x "$deb" "$root"
+tovexa="$root/usr/bin/tovexa"
+
+fail() {
+  echo "check_package: $*" >&2
+  exit 1
+}
+
+version=$(dpkg-deb -f "$deb" Version)
+# Outputs are taken whole before they are searched: grep -q leaving early
+# would make the program die of a broken pipe.
+version_line=$("$tovexa" --version) || fail "--version fails"
+grep -q "^tovexa $version\b" <<<"$version_line" || fail "--version gives '$version_line', not tovexa $version"
+help=$("$tovexa" --help) || fail "--help fails"
+board=$(TOVEXA_SIMULATOR= "$tovexa" info) || fail "info fails on the simulated board"
+grep -q "^Bruiteur " <<<"$board" || fail "info does not show the simulated board: $board"
+
+# The window, left running for a few seconds, tells through the files it
+# opens which QML modules it loads; dpkg tells which package holds each.
+trace="$root/trace"
+status=0
+QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TOVEXA_SIMULATOR= \
+  strace -f -qq -e trace=openat -e signal=none -o "$trace" timeout 8 "$tovexa" || status=$?
+[ "$status" -eq 124 ] || fail "the window stopped by itself (status $status)"
+mapfile -t qmldirs < <(grep -o '"[^"]*/qmldir"' "$trace" | tr -d '"' | sort -u)
+[ "${#qmldirs[@]}" -gt 0 ] || fail "the window loaded no QML module"
+depends=", $(dpkg-deb -f "$deb" Depends),"
+for qmldir in "${qmldirs[@]}"; do
+  owner=$(dpkg-query --search "$qmldir" | head -n1 | cut -d: -f1)
+  case "$depends" in
+    *", $owner,"* | *", $owner "*) ;;
+    *) fail "the window loads $qmldir from $owner, which the package does not depend on" ;;
+  esac
+done
+
+# What bash offers for a command line whose last word is being completed.
+completions() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tovexa
+           printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/tovexa" "$@"
+}
+long_options() {
+  grep -o '^  \(-[a-z], \)\?--[a-z][a-z-]*' | grep -o -- '--[a-z-]*' || true
+}
+offers() {
+  local word=$1
+  shift
+  grep -qx -- "$word" <<<"$(completions "$@")" || fail "completing '$*' does not offer $word"
+}
+mapfile -t verbs < <(sed -n 's/^  tovexa \([a-z][a-z-]*\).*/\1/p' <<<"$help")
+[ "${#verbs[@]}" -gt 0 ] || fail "no verb found in --help"
+for option in $(long_options <<<"$help"); do offers "$option" tovexa --; done
+for verb in "${verbs[@]}"; do
+  offers "$verb" tovexa ""
+  for option in $("$tovexa" "$verb" --help | long_options); do offers "$option" tovexa "$verb" --; done
+done
+
+desktop-file-validate "$root/usr/share/applications/tovexa.desktop"
+lintian --fail-on error "$deb"
+echo "check_package: $(basename "$deb") is sound"

@@ -1,0 +1,272 @@
+// The doctor on small Linux systems built in a temporary folder: what it
+// reads there and what it concludes.
+
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+
+#include "app/doctor/read_snapshot.h"
+#include "app/doctor/usb_serial_chips.h"
+#include "fake_tree.h"
+
+namespace tovexa::app::doctor::testing {
+namespace {
+
+const std::string RULE_ABSENT =
+    "NOTE : Règle udev 60-tovexa.rules absente — copiez-la dans /etc/udev/rules.d/, puis sudo "
+    "udevadm control --reload et sudo udevadm trigger (voir le README) : elle donne le port à "
+    "l'utilisateur connecté et écarte ModemManager.";
+const std::string NO_USB_PORT = "NOTE : Aucun TOVEX identifié : aucun port série USB.";
+const std::string CH340 = "CH340 (1A86:7523) en 1-1.2 : ";
+
+// The nodes the tree makes belong to the test's own user and group; the
+// doctor's user is someone else, so that only the group or an ACL can let
+// them in. /etc/group calls the node's group dialout.
+enum class Account { InDialout, Outsider, JoinedButNotThisSession };
+
+User user_for(Account account) {
+    const unsigned own_group = ::getgid() + 1;
+    User user{::getuid() + 1, "alice", {own_group}};
+    if (account == Account::InDialout)
+        user.groups.push_back(::getgid());
+    return user;
+}
+
+std::string group_file(Account account) {
+    const std::string member = account == Account::Outsider ? "" : "alice";
+    return "dialout:x:" + std::to_string(::getgid()) + ":" + member +
+           "\nalice:x:" + std::to_string(::getgid() + 1) + ":\n";
+}
+
+PortEntry tovex_on(const std::string& node) {
+    return {node, PortKind::Usb, 0x1A86, 0x7523, std::nullopt, "wch.cn", "TOVEX Programmer"};
+}
+
+void plugged_in_with_ch341(const FakeTree& tree) {
+    tree.usb_device("1-1.2", "1a86:7523", "ch341", "ttyUSB0");
+    tree.node("/dev/ttyUSB0", 0660);
+}
+
+void no_driver(const FakeTree& tree) {
+    tree.usb_device("1-1.2", "1a86:7523", "", "");
+    tree.write("/proc/sys/kernel/osrelease", "6.1.0-test\n");
+}
+
+struct LinuxCase {
+    const char* why;
+    void (*build)(const FakeTree& tree);
+    Account account;
+    std::vector<PortEntry> ports;
+    std::vector<std::string> expected;
+};
+void PrintTo(const LinuxCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class LinuxDoctor : public ::testing::TestWithParam<LinuxCase> {};
+
+TEST_P(LinuxDoctor, FindsWhatKeepsTheTovexFromWorking) {
+    FakeTree tree;
+    ASSERT_FALSE(tree.root().empty());
+    tree.write("/etc/group", group_file(GetParam().account));
+    // A root hub: not every device on the bus is the TOVEX.
+    tree.write("/sys/bus/usb/devices/usb1/idVendor", "1d6b\n");
+    tree.write("/sys/bus/usb/devices/usb1/idProduct", "0002\n");
+    GetParam().build(tree);
+
+    const SystemSnapshot snapshot =
+        read_linux_snapshot(tree.root(), user_for(GetParam().account), GetParam().ports);
+    EXPECT_TRUE(shows(lines_of(diagnose(snapshot)), GetParam().expected)) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, LinuxDoctor,
+    ::testing::Values(
+        LinuxCase{"nothing plugged in",
+                  [](const FakeTree&) {},
+                  Account::InDialout,
+                  {},
+                  {"NOTE : Aucun TOVEX branché : aucune puce WCH CH34x sur le bus USB — branchez "
+                   "le TOVEX sur un port USB de l'ordinateur.",
+                   NO_USB_PORT, "OK : ModemManager ne tourne pas.", RULE_ABSENT}},
+        LinuxCase{"a CH340 bound to ch341, free to use",
+                  plugged_in_with_ch341,
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"OK : " + CH340 + "pilote ch341, port /dev/ttyUSB0.",
+                   "OK : TOVEX identifié(s) : 1 — Tovexa utilisera /dev/ttyUSB0.",
+                   "OK : /dev/ttyUSB0 : VID 1A86 PID 7523, fabricant Some(\"wch.cn\"), produit "
+                   "Some(\"TOVEX Programmer\"), série None — « tove » trouvé dans le produit.",
+                   "OK : Droits sur /dev/ttyUSB0 : lecture et écriture permises.",
+                   "OK : /dev/ttyUSB0 : aucun autre programme ne l'a ouvert.", RULE_ABSENT}},
+        LinuxCase{"claimed by brltty, whose udev rule took the CH340 for a braille display",
+                  [](const FakeTree& tree) {
+                      tree.usb_device("1-1.2", "1a86:7523", "usbfs", "");
+                      tree.process(812, "brltty", {"/dev/bus/usb/001/005"});
+                      tree.write("/usr/lib/udev/rules.d/85-brltty.rules", "");
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
+                       "brltty, le service des afficheurs braille, s'en est emparé à la place du "
+                       "pilote ch341 — désinstallez-le (sudo apt remove brltty) ou désactivez sa "
+                       "règle udev /usr/lib/udev/rules.d/85-brltty.rules, puis rebranchez le "
+                       "TOVEX.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"claimed through usbfs by another program, which is named",
+                  [](const FakeTree& tree) {
+                      tree.usb_device("1-1.2", "1a86:7523", "usbfs", "");
+                      tree.process(977, "ch341prog", {"/dev/null", "/dev/bus/usb/001/005"});
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
+                       "ch341prog (pid 977) s'en sert directement, à la place du pilote ch341 — "
+                       "fermez ce programme, puis rebranchez le TOVEX.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"no driver: the running kernel has no ch341 module",
+                  [](const FakeTree& tree) {
+                      no_driver(tree);
+                      tree.write("/lib/modules/6.1.0-test/modules.dep",
+                                 "kernel/drivers/usb/serial/ftdi_sio.ko.xz: "
+                                 "kernel/drivers/usb/serial/usbserial.ko.xz\n");
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
+                       "aucun pilote : le module ch341 manque au noyau — installez les modules "
+                       "supplémentaires du noyau (sur Ubuntu : sudo apt install "
+                       "linux-modules-extra-$(uname -r)), puis rebranchez le TOVEX.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"no driver: ch341 is there but blacklisted",
+                  [](const FakeTree& tree) {
+                      no_driver(tree);
+                      tree.write("/lib/modules/6.1.0-test/modules.dep",
+                                 "kernel/drivers/usb/serial/ch341.ko.xz: "
+                                 "kernel/drivers/usb/serial/usbserial.ko.xz\n");
+                      tree.write("/etc/modprobe.d/no-ch341.conf",
+                                 "# blacklist ch341 in a comment does not count\n"
+                                 "blacklist ch341\n");
+                      tree.write("/etc/modprobe.d/other.conf", "blacklist ch3410\n");
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
+                       "aucun pilote : le module ch341 est mis en liste noire dans "
+                       "/etc/modprobe.d/no-ch341.conf — retirez-y la ligne « blacklist ch341 » et "
+                       "lancez sudo modprobe ch341, puis rebranchez le TOVEX.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"no driver: ch341 built into the kernel but not bound",
+                  [](const FakeTree& tree) {
+                      no_driver(tree);
+                      tree.write("/usr/lib/modules/6.1.0-test/modules.builtin",
+                                 "kernel/drivers/usb/serial/ch341.ko\n");
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
+                       "aucun pilote : le module ch341 n'est pas chargé — sudo modprobe ch341, "
+                       "puis rebranchez le TOVEX.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"a node of the dialout group, which the user is not in",
+                  plugged_in_with_ch341,
+                  Account::Outsider,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"PROBLÈME : Droits sur /dev/ttyUSB0 : le port appartient au groupe dialout, "
+                   "dont votre compte ne fait pas partie — sudo usermod -aG dialout $USER, puis "
+                   "fermez la session et rouvrez-la (ou installez la règle udev "
+                   "60-tovexa.rules).",
+                   RULE_ABSENT}},
+        LinuxCase{"joined dialout, but this session started before",
+                  plugged_in_with_ch341,
+                  Account::JoinedButNotThisSession,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"PROBLÈME : Droits sur /dev/ttyUSB0 : votre compte est dans le groupe dialout, "
+                   "mais pas encore cette session — fermez la session et rouvrez-la.",
+                   RULE_ABSENT}},
+        LinuxCase{"a node that a terminal program holds open",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.process(4242, "minicom", {"/dev/pts/3", "/dev/ttyUSB0"});
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"OK : Droits sur /dev/ttyUSB0 : lecture et écriture permises.",
+                   "PROBLÈME : /dev/ttyUSB0 est déjà ouvert par minicom (pid 4242) — fermez ce "
+                   "programme : Tovexa a besoin du port pour lui seul.",
+                   RULE_ABSENT}},
+        LinuxCase{"ModemManager running, with nothing to keep it off the TOVEX",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.process(600, "ModemManager", {});
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"PROBLÈME : ModemManager tourne : il sonde chaque nouveau port série et peut "
+                   "envoyer des octets au bruiteur — installez la règle udev 60-tovexa.rules, "
+                   "qui lui fait ignorer le TOVEX (ENV{ID_MM_DEVICE_IGNORE}=\"1\").",
+                   RULE_ABSENT}},
+        LinuxCase{"the rule installed, which also keeps ModemManager away",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.process(600, "ModemManager", {});
+                      tree.write("/etc/udev/rules.d/60-tovexa.rules", "");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"OK : ModemManager tourne, mais la règle /etc/udev/rules.d/60-tovexa.rules lui "
+                   "fait ignorer le TOVEX.",
+                   "OK : Règle udev installée : /etc/udev/rules.d/60-tovexa.rules."}}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The rule's uaccess tag has logind give the logged-in user an ACL entry on
+// the node; the doctor must then not send them to the dialout group.
+TEST(LinuxDoctorAcl, AnAclEntryForTheUserGivesAccessOutsideTheGroup) {
+    FakeTree tree;
+    ASSERT_FALSE(tree.root().empty());
+    tree.write("/etc/group", group_file(Account::Outsider));
+    plugged_in_with_ch341(tree);
+    const User user = user_for(Account::Outsider);
+    // user::rw-, user:alice:rw-, group::rw-, mask::rw-, other::---
+    const std::uint32_t none = 0xFFFFFFFF;
+    const std::uint32_t words[] = {2,    0x00060001, none, 0x00060002, user.uid, 0x00060004,
+                                   none, 0x00060010, none, 0x00000020, none};
+    const std::string node = (tree.root() / "dev/ttyUSB0").string();
+    if (::setxattr(node.c_str(), "system.posix_acl_access", words, sizeof words, 0) != 0)
+        GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+
+    const auto lines =
+        lines_of(diagnose(read_linux_snapshot(tree.root(), user, {tovex_on("/dev/ttyUSB0")})));
+    EXPECT_TRUE(shows(
+        lines, {"OK : Droits sur /dev/ttyUSB0 : lecture et écriture permises.", RULE_ABSENT}));
+}
+
+// The rule shipped for Linux covers exactly the chips that the doctor knows,
+// each with both of its settings.
+TEST(UdevRule, GivesEveryTovexChipToTheUserAndKeepsModemManagerOff) {
+    std::ifstream file(UDEV_RULE_FILE);
+    ASSERT_TRUE(file) << UDEV_RULE_FILE;
+    std::set<std::string> rules;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && !line.starts_with("#"))
+            rules.insert(line);
+    }
+    std::set<std::string> expected;
+    for (const UsbSerialChip& chip : WCH_SERIAL_CHIPS) {
+        char product[5];
+        std::snprintf(product, sizeof product, "%04x", chip.product_id);
+        expected.insert(std::string("SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
+                                    "ATTRS{idProduct}==\"") +
+                        product + "\", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"");
+    }
+    EXPECT_EQ(rules, expected);
+}
+
+}  // namespace
+}  // namespace tovexa::app::doctor::testing
