@@ -1,4 +1,6 @@
+#include <QStyleHints>
 #include <map>
+#include <memory>
 
 #include "window_fixture.h"
 
@@ -131,6 +133,23 @@ TEST_F(WindowTest, FocusAndItsFrameComeBackAfterAnOperation) {
     settle();
     EXPECT_EQ(focused(), item("write_button"));
     EXPECT_TRUE(item("write_button")->findChild<QQuickItem*>("focus_frame")->isVisible());
+}
+
+TEST(KeyboardNavigationTest, TabReachesButtonsWhereThePlatformWouldNot) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    hints->setTabFocusBehavior(Qt::TabFocusTextControls);  // macOS by default
+    const auto restore = std::unique_ptr<QStyleHints, void (*)(QStyleHints*)>(
+        hints, [](QStyleHints* h) { h->setTabFocusBehavior(Qt::TabFocusAllControls); });
+    MainWindow contract;
+    QQmlEngine engine;
+    auto window = load_main_window(engine, contract);
+    ASSERT_TRUE(window) << window.error();
+    (*window)->show();
+    (*window)->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->get()));
+    QTest::keyClick(window->get(), Qt::Key_Tab);
+    QQuickItem* focused = (*window)->activeFocusItem();
+    EXPECT_EQ(focused != nullptr ? focused->objectName() : QString(), "detect_button");
 }
 
 struct ShortcutCase {
