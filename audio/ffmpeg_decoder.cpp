@@ -6,8 +6,8 @@
 #include <string>
 
 #include "audio/ffmpeg_errors.h"
-#include "audio/memory_input.h"
 #include "audio/sample_conversion.h"
+#include "audio/source_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -54,7 +54,7 @@ void silence_ffmpeg() {
 }
 
 // Demuxers such as HLS or MOV references would follow names found in the
-// file; only the bytes in memory may be read.
+// file; only the chosen file may be read.
 int refuse_nested_open(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
     return AVERROR(EPERM);
 }
@@ -69,7 +69,7 @@ Error decode_failure(int error) {
     return fail("décodage MP3 : " + describe_av_error(error));
 }
 
-Result<FormatPtr> open_container(MemoryInput& input, std::optional<std::string_view> extension) {
+Result<FormatPtr> open_container(SourceInput& input, std::optional<std::string_view> extension) {
     if (input.context() == nullptr) {
         return open_failure(AVERROR(ENOMEM));
     }
@@ -123,6 +123,12 @@ Result<CodecPtr> open_decoder(const AVStream& track) {
     int error = avcodec_parameters_to_context(decoder.get(), track.codecpar);
     if (error >= 0) {
         decoder->pkt_timebase = track.time_base;
+        // Codecs that can decode several blocks at once on threads (FLAC,
+        // ALAC) do so, as FFmpeg's own tools have them do.
+        if ((codec->capabilities & AV_CODEC_CAP_FRAME_THREADS) != 0) {
+            decoder->thread_type = FF_THREAD_FRAME;
+            decoder->thread_count = 0;
+        }
         error = avcodec_open2(decoder.get(), codec, nullptr);
     }
     if (error < 0) {
@@ -131,18 +137,16 @@ Result<CodecPtr> open_decoder(const AVStream& track) {
     return decoder;
 }
 
-// The container's announced length, for one allocation instead of many;
-// a wrong or missing figure only costs re-allocations.
-std::size_t expected_samples(const AVFormatContext& container, const AVStream& track,
-                             std::size_t max_samples) {
+// The container's announced length in frames, 0 when it has none.
+std::uint64_t expected_frames(const AVFormatContext& container, const AVStream& track) {
     const AVCodecParameters& params = *track.codecpar;
-    if (container.duration <= 0 || params.sample_rate <= 0 || params.ch_layout.nb_channels <= 0) {
+    if (container.duration <= 0 || params.sample_rate <= 0) {
         return 0;
     }
-    const double seconds = static_cast<double>(container.duration) / AV_TIME_BASE;
-    const double samples = seconds * params.sample_rate * params.ch_layout.nb_channels * 1.01;
-    return samples < static_cast<double>(max_samples) ? static_cast<std::size_t>(samples)
-                                                      : max_samples;
+    // A little over, since the figure is rounded, so that it is one
+    // allocation; kept where a double converts exactly.
+    const double seconds = static_cast<double>(container.duration) / AV_TIME_BASE * 1.01;
+    return static_cast<std::uint64_t>(std::min(seconds * params.sample_rate, 0x1p53));
 }
 
 std::optional<SampleLayout> layout_of(int format) {
@@ -168,72 +172,76 @@ std::optional<SampleLayout> layout_of(int format) {
 
 class Decoding {
 public:
-    Decoding(AVCodecContext& decoder, std::size_t max_samples)
-        : decoder_(decoder), max_samples_(max_samples), frame_(av_frame_alloc()) {}
+    Decoding(AVCodecContext& decoder, DecodedSink& sink, std::size_t max_samples)
+        : decoder_(decoder), sink_(sink), max_samples_(max_samples), frame_(av_frame_alloc()) {}
 
-    // Sends one packet (null to flush) and collects every block it yields.
+    // Sends one packet (null to flush) and hands on every block it yields.
     Status feed(const AVPacket* packet) {
         if (!frame_) {
             return decode_failure(AVERROR(ENOMEM));
         }
+        // A malformed block is skipped, whether its failure comes back here
+        // or from a receive: the packet sent is taken all the same, and with
+        // decoding threads the failure may be that of an earlier packet,
+        // reported a few packets late (or at the end, while the last blocks
+        // drain), with good blocks still to receive after it.
         const int sent = avcodec_send_packet(&decoder_, packet);
-        if (sent == AVERROR_INVALIDDATA) {
-            return {};
-        }
-        if (sent < 0 && sent != AVERROR_EOF) {
+        if (sent < 0 && sent != AVERROR_EOF && sent != AVERROR_INVALIDDATA) {
             return decode_failure(sent);
         }
         while (true) {
             const int received = avcodec_receive_frame(&decoder_, frame_.get());
-            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF ||
-                received == AVERROR_INVALIDDATA) {
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) {
                 return {};
+            }
+            if (received == AVERROR_INVALIDDATA) {
+                continue;
             }
             if (received < 0) {
                 return decode_failure(received);
             }
-            Status appended = append(*frame_);
+            Status handed = hand_on(*frame_);
             av_frame_unref(frame_.get());
-            if (!appended) {
-                return appended;
+            if (!handed) {
+                return handed;
             }
         }
     }
 
-    void reserve(std::size_t samples) { audio_.samples.reserve(samples); }
-    DecodedAudio take() && { return std::move(audio_); }
+    std::size_t decoded() const { return decoded_; }
 
 private:
-    Status append(const AVFrame& frame) {
+    Status hand_on(const AVFrame& frame) {
         const auto layout = layout_of(frame.format);
         if (!layout) {
             return fail("décodage MP3 : unsupported feature: sample format");
         }
         const unsigned channels = static_cast<unsigned>(std::max(frame.ch_layout.nb_channels, 1));
         const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
-        if (frames * channels > max_samples_ - audio_.samples.size()) {
+        if (frames * channels > max_samples_ - decoded_) {
             return fail("décodage MP3 : limit reached: more than " + std::to_string(max_samples_) +
                         " decoded samples");
         }
-        audio_.channels = channels;
-        audio_.sample_rate = static_cast<unsigned>(std::max(frame.sample_rate, 0));
-        append_as_s16(*layout, frame.extended_data, frames, channels, audio_.samples);
-        return {};
+        decoded_ += frames * channels;
+        block_.clear();
+        append_as_s16(*layout, frame.extended_data, frames, channels, block_);
+        return sink_.take(block_, channels, static_cast<unsigned>(std::max(frame.sample_rate, 0)));
     }
 
     AVCodecContext& decoder_;
+    DecodedSink& sink_;
     std::size_t max_samples_;
     FramePtr frame_;
-    DecodedAudio audio_{{}, START_CHANNELS, START_SAMPLE_RATE};
+    std::vector<std::int16_t> block_;  // the current block, reused
+    std::size_t decoded_ = 0;
 };
 
 }  // namespace
 
-Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
-                                        std::optional<std::string_view> extension,
-                                        std::size_t max_samples) {
+Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> extension,
+                          DecodedSink& sink, std::size_t max_samples) {
     silence_ffmpeg();
-    MemoryInput input(bytes);
+    SourceInput input(source);
     auto container = open_container(input, extension);
     if (!container) {
         return std::move(container).take_error();
@@ -247,8 +255,10 @@ Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
         return std::move(decoder).take_error();
     }
 
-    Decoding decoding(**decoder, max_samples);
-    decoding.reserve(expected_samples(**container, *track, max_samples));
+    sink.expect(expected_frames(**container, *track),
+                static_cast<unsigned>(std::max(track->codecpar->ch_layout.nb_channels, 1)),
+                static_cast<unsigned>(std::max(track->codecpar->sample_rate, 0)));
+    Decoding decoding(**decoder, sink, max_samples);
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         return decode_failure(AVERROR(ENOMEM));
@@ -259,17 +269,27 @@ Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
         Status fed = packet->stream_index == track->index ? decoding.feed(packet.get()) : Status{};
         av_packet_unref(packet.get());
         if (!fed) {
-            return std::move(fed).take_error();
+            return fed;
         }
     }
     if (Status flushed = decoding.feed(nullptr); !flushed) {
-        return std::move(flushed).take_error();
+        return flushed;
     }
-    DecodedAudio audio = std::move(decoding).take();
-    if (audio.samples.empty()) {
+    if (decoding.decoded() == 0) {
         return fail("MP3 vide ou non décodable");
     }
-    return audio;
+    return {};
+}
+
+Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
+                                        std::optional<std::string_view> extension,
+                                        std::size_t max_samples) {
+    MemorySource source(bytes);
+    CollectedAudio collected({{}, START_CHANNELS, START_SAMPLE_RATE});
+    if (Status decoded = decode_with_ffmpeg(source, extension, collected, max_samples); !decoded) {
+        return std::move(decoded).take_error();
+    }
+    return std::move(collected).take_audio();
 }
 
 }  // namespace tovexa::audio

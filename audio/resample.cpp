@@ -1,7 +1,6 @@
 #include "audio/resample.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "audio/board_format.h"
 
@@ -9,49 +8,106 @@ namespace tovexa::audio {
 
 namespace {
 
-bool passes_through(std::size_t length, unsigned rate) {
-    return length == 0 || rate == 0 || rate == BOARD_SAMPLE_RATE;
+double source_position(unsigned rate, std::uint64_t index) {
+    // Through int64, whose conversion to double is one instruction; the same
+    // value for any index there can be.
+    return static_cast<double>(rate) * static_cast<double>(static_cast<std::int64_t>(index)) /
+           BOARD_SAMPLE_RATE;
+}
+
+// std::round (halves away from zero) to a 16-bit sample, then limited to
+// -32768..32767. Without std::round's library call or a branch on the
+// rounding direction, which costs more than the rest of the interpolation.
+// The fractional part of a double is exact, and the values here are far
+// inside the range of int64.
+std::int16_t rounded_sample(double value) {
+    const auto whole = static_cast<std::int64_t>(value);
+    const double fraction = value - static_cast<double>(whole);
+    const std::int64_t rounded = whole + static_cast<std::int64_t>(fraction >= 0.5) -
+                                 static_cast<std::int64_t>(fraction <= -0.5);
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(rounded, -32768, 32767));
 }
 
 }  // namespace
 
-std::uint64_t resampled_length(std::size_t length, unsigned rate) {
-    if (passes_through(length, rate)) {
+std::uint64_t resampled_length(std::uint64_t length, unsigned rate) {
+    if (length == 0 || rate == 0 || rate == BOARD_SAMPLE_RATE) {
         return length;
     }
-    return static_cast<std::uint64_t>(length) * BOARD_SAMPLE_RATE / rate;
+    return length * BOARD_SAMPLE_RATE / rate;
 }
 
 std::vector<std::int16_t> resample_to_board_rate(std::vector<std::int16_t> mono, unsigned rate) {
-    if (passes_through(mono.size(), rate)) {
+    if (mono.empty() || rate == 0 || rate == BOARD_SAMPLE_RATE) {
         return mono;
     }
-    const std::uint64_t out_length = resampled_length(mono.size(), rate);
-    // Downsampling reads at or after the index it writes, so it can work in
-    // place; upsampling needs room.
-    std::vector<std::int16_t> grown;
-    if (rate < BOARD_SAMPLE_RATE) {
-        grown.resize(out_length);
+    BoardRateResampler resampler(rate);
+    std::vector<std::int16_t> out;
+    out.reserve(resampled_length(mono.size(), rate));
+    resampler.push(mono, out);
+    resampler.finish(out);
+    return out;
+}
+
+bool BoardRateResampler::passes_through() const {
+    return rate_ == 0 || rate_ == BOARD_SAMPLE_RATE;
+}
+
+std::uint64_t BoardRateResampler::output_after(std::uint64_t more) const {
+    return resampled_length(pushed_ + more, rate_) - next_;
+}
+
+void BoardRateResampler::push(std::span<const std::int16_t> mono, std::vector<std::int16_t>& out) {
+    if (passes_through()) {
+        out.insert(out.end(), mono.begin(), mono.end());
+        pushed_ += mono.size();
+        next_ = pushed_;
+        return;
     }
-    const std::int16_t* in = mono.data();
-    std::int16_t* out = rate < BOARD_SAMPLE_RATE ? grown.data() : mono.data();
-    const std::size_t last = mono.size() - 1;
-    const double source_rate = rate;
-    for (std::uint64_t i = 0; i < out_length; ++i) {
-        const double position = source_rate * static_cast<double>(i) / BOARD_SAMPLE_RATE;
+    window_.insert(window_.end(), mono.begin(), mono.end());
+    pushed_ += mono.size();
+    // The length the whole source will give is at least this one.
+    write_until(resampled_length(pushed_, rate_), false, out);
+
+    // Drop the source that no later output reads.
+    const std::uint64_t keep_from =
+        std::min(static_cast<std::uint64_t>(source_position(rate_, next_)), pushed_);
+    window_.erase(window_.begin(),
+                  window_.begin() + static_cast<std::ptrdiff_t>(keep_from - window_start_));
+    window_start_ = keep_from;
+}
+
+void BoardRateResampler::finish(std::vector<std::int16_t>& out) {
+    if (passes_through() || pushed_ == 0) {
+        return;
+    }
+    write_until(resampled_length(pushed_, rate_), true, out);
+    window_ = {};
+}
+
+// Before the end of the source, an output waits for the sample after its
+// position; at the end, the last sample is held instead.
+void BoardRateResampler::write_until(std::uint64_t end, bool at_end,
+                                     std::vector<std::int16_t>& out) {
+    const std::uint64_t last = pushed_ - 1;
+    const std::size_t start = out.size();
+    out.resize(start + (end - next_));
+    std::int16_t* dest = out.data() + start;
+    std::uint64_t i = next_;
+    for (; i < end; ++i) {
+        const double position = source_position(rate_, i);
         // A position can only pass the last sample through rounding at the
         // very end of a downsampled buffer; hold the last sample there.
-        const std::size_t k = std::min(static_cast<std::size_t>(position), last);
-        const double a = in[k];
-        const double b = k == last ? a : in[k + 1];
-        const double value = std::round((position - static_cast<double>(k)) * (b - a) + a);
-        out[i] = static_cast<std::int16_t>(std::clamp(value, -32768.0, 32767.0));
+        const std::uint64_t k = std::min(static_cast<std::uint64_t>(position), last);
+        if (k == last && !at_end) {
+            break;
+        }
+        const double a = window_[k - window_start_];
+        const double b = k == last ? a : window_[k + 1 - window_start_];
+        *dest++ = rounded_sample((position - static_cast<double>(k)) * (b - a) + a);
     }
-    if (rate < BOARD_SAMPLE_RATE) {
-        return grown;
-    }
-    mono.resize(out_length);
-    return mono;
+    next_ = i;
+    out.resize(static_cast<std::size_t>(dest - out.data()));
 }
 
 }  // namespace tovexa::audio

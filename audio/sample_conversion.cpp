@@ -1,7 +1,6 @@
 #include "audio/sample_conversion.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace tovexa::audio {
@@ -28,6 +27,17 @@ void append_planes(const std::uint8_t* const* planes, bool planar, std::size_t f
         }
         return;
     }
+    // Stereo, the usual case, frame by frame: a loop the compiler can run
+    // several samples at a time.
+    if (channels == 2) {
+        const std::uint8_t* left = planes[0];
+        const std::uint8_t* right = planes[1];
+        for (std::size_t f = 0; f < frames; ++f) {
+            dest[2 * f] = convert(load<Raw>(left + f * sizeof(Raw)));
+            dest[2 * f + 1] = convert(load<Raw>(right + f * sizeof(Raw)));
+        }
+        return;
+    }
     for (unsigned ch = 0; ch < channels; ++ch) {
         const std::uint8_t* src = planes[ch];
         for (std::size_t f = 0; f < frames; ++f) {
@@ -36,14 +46,21 @@ void append_planes(const std::uint8_t* const* planes, bool planar, std::size_t f
     }
 }
 
+// In the sample's own precision, which gives the same result as in double
+// (the scale is a power of two), without branches, so that whole blocks
+// convert at once. NaN fails every comparison and is caught by the last.
+template <typename Float>
+std::int16_t s16_from_floating(Float sample) {
+    const Float limited = sample < Float(-1) ? Float(-1) : (sample > Float(1) ? Float(1) : sample);
+    const Float known = limited == limited ? limited : Float(0);
+    const auto scaled = static_cast<std::int32_t>(known * Float(32768));
+    return static_cast<std::int16_t>(std::min(scaled, 32767));
+}
+
 }  // namespace
 
 std::int16_t s16_from_float(double sample) {
-    if (std::isnan(sample)) {
-        return 0;
-    }
-    const double scaled = std::clamp(sample, -1.0, 1.0) * 32768.0;
-    return static_cast<std::int16_t>(std::min(static_cast<std::int32_t>(scaled), 32767));
+    return s16_from_floating(sample);
 }
 
 std::int16_t s16_from_u8(std::uint8_t sample) {
@@ -76,12 +93,10 @@ void append_as_s16(SampleLayout layout, const std::uint8_t* const* planes, std::
             append_planes<std::int64_t>(planes, planar, frames, channels, out, s16_from_s64);
             break;
         case SampleEncoding::F32:
-            append_planes<float>(planes, planar, frames, channels, out,
-                                 [](float s) { return s16_from_float(s); });
+            append_planes<float>(planes, planar, frames, channels, out, s16_from_floating<float>);
             break;
         case SampleEncoding::F64:
-            append_planes<double>(planes, planar, frames, channels, out,
-                                  [](double s) { return s16_from_float(s); });
+            append_planes<double>(planes, planar, frames, channels, out, s16_from_floating<double>);
             break;
     }
 }

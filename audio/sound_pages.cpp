@@ -19,4 +19,12 @@ std::vector<SoundPage> pack_sound_pages(std::span<const std::int16_t> mono) {
     return pages;
 }
 
+std::vector<std::int16_t> board_playback(std::vector<std::int16_t> mono) {
+    mono.resize(mono.size() / PAGE_SAMPLES * PAGE_SAMPLES);
+    for (std::int16_t& sample : mono) {
+        sample = static_cast<std::int16_t>(static_cast<std::uint16_t>(sample) & 0xFFF0);
+    }
+    return mono;
+}
+
 }  // namespace tovexa::audio

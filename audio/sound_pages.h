@@ -19,4 +19,9 @@ using SoundPage = std::array<std::uint8_t, PAGE_BYTES>;
 // are made; the samples left over are not sent.
 std::vector<SoundPage> pack_sound_pages(std::span<const std::int16_t> mono);
 
+// What the board plays from the pages of `mono`: the samples of the whole
+// pages, each with bits 3..0 cleared, so the 12 bits the pages carry stand
+// at the top of a 16-bit sample.
+std::vector<std::int16_t> board_playback(std::vector<std::int16_t> mono);
+
 }  // namespace tovexa::audio

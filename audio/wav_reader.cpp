@@ -1,5 +1,6 @@
 #include "audio/wav_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <optional>
@@ -23,6 +24,9 @@ constexpr std::uint32_t FMT_SIZE_EX = 18;
 constexpr std::uint32_t FMT_SIZE_EXTENSIBLE = 40;
 constexpr std::uint16_t EXTENSIBLE_CB_SIZE = 22;
 
+// Samples are read and handed on this many bytes at a time, at most.
+constexpr std::size_t READ_BYTES = 64 * 1024;
+
 Error short_read() {
     return fail("Failed to read enough bytes.");
 }
@@ -39,24 +43,49 @@ Error float_samples() {
     return fail("The sample format differs from the destination format.");
 }
 
-class ByteCursor {
+Error read_failure(const std::string& description) {
+    return fail("lecture audio : " + description);
+}
+
+// Reads the source in pieces, checking each piece against what the source
+// holds before reading it.
+class SourceCursor {
 public:
-    explicit ByteCursor(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit SourceCursor(ByteSource& source) : source_(source) {}
 
-    std::size_t remaining() const { return bytes_.size() - offset_; }
+    std::uint64_t remaining() const {
+        return source_.size() > source_.position() ? source_.size() - source_.position() : 0;
+    }
 
-    std::optional<std::span<const std::uint8_t>> take(std::size_t count) {
+    // Exactly `count` bytes into `into`, or the short read.
+    Status take(std::uint8_t* into, std::size_t count) {
         if (count > remaining()) {
-            return std::nullopt;
+            return short_read();
         }
-        auto taken = bytes_.subspan(offset_, count);
-        offset_ += count;
-        return taken;
+        while (count > 0) {
+            auto got = source_.read(into, count);
+            if (!got) {
+                return read_failure(got.error());
+            }
+            if (*got == 0) {  // the file shrank since it was opened
+                return short_read();
+            }
+            into += *got;
+            count -= *got;
+        }
+        return {};
+    }
+
+    Status skip(std::uint64_t count) {
+        if (count > remaining()) {
+            return short_read();
+        }
+        source_.seek(source_.position() + count);
+        return {};
     }
 
 private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t offset_ = 0;
+    ByteSource& source_;
 };
 
 std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
@@ -98,8 +127,10 @@ Result<WavFormat> check_sample_kind(bool is_float, unsigned bits, WavFormat form
     return format;
 }
 
-Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk) {
-    if (chunk.size() < FMT_SIZE_PLAIN) {
+// `chunk` holds the first bytes of a chunk of `size` bytes, as many as the
+// largest form has.
+Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk, std::size_t size) {
+    if (size < FMT_SIZE_PLAIN) {
         return ill_formed("invalid fmt chunk size");
     }
     const std::uint16_t tag = u16_at(chunk, 0);
@@ -120,7 +151,6 @@ Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk) {
     if (bits % 8 != 0) {
         return ill_formed("bits per sample is not a multiple of 8");
     }
-    const std::size_t size = chunk.size();
     if (size != FMT_SIZE_PLAIN && size != FMT_SIZE_EX && size != FMT_SIZE_EXTENSIBLE) {
         return ill_formed("unexpected fmt chunk size");
     }
@@ -153,8 +183,9 @@ Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk) {
                              WavFormat{channels, sample_rate, bits / 8, block_align});
 }
 
-std::vector<std::int16_t> read_samples(std::span<const std::uint8_t> data, unsigned width) {
-    std::vector<std::int16_t> samples(data.size() / width);
+void read_samples(std::span<const std::uint8_t> data, unsigned width,
+                  std::vector<std::int16_t>& samples) {
+    samples.resize(data.size() / width);
     if (width == 1) {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             samples[i] = static_cast<std::int16_t>(data[i] - 128);
@@ -164,66 +195,98 @@ std::vector<std::int16_t> read_samples(std::span<const std::uint8_t> data, unsig
             samples[i] = static_cast<std::int16_t>(u16_at(data, 2 * i));
         }
     }
-    return samples;
+}
+
+// The data chunk, a whole number of frames at a time.
+Status read_data(SourceCursor& cursor, std::uint32_t length, const WavFormat& format,
+                 DecodedSink& sink) {
+    sink.expect(length / format.block_align, format.channels, format.sample_rate);
+    const std::size_t piece =
+        std::max<std::size_t>(1, READ_BYTES / format.block_align) * format.block_align;
+    std::vector<std::uint8_t> bytes(std::min<std::size_t>(piece, length));
+    std::vector<std::int16_t> samples;
+    for (std::size_t left = length; left > 0;) {
+        const std::size_t count = std::min(piece, left);
+        if (Status read = cursor.take(bytes.data(), count); !read) {
+            return read;
+        }
+        read_samples({bytes.data(), count}, format.bytes_per_sample, samples);
+        if (Status taken = sink.take(samples, format.channels, format.sample_rate); !taken) {
+            return taken;
+        }
+        left -= count;
+    }
+    return {};
 }
 
 }  // namespace
 
-Result<DecodedAudio> read_wav(std::span<const std::uint8_t> bytes) {
-    ByteCursor cursor(bytes);
-    auto riff = cursor.take(4);
-    if (!riff) {
-        return short_read();
+Status read_wav(ByteSource& source, DecodedSink& sink) {
+    SourceCursor cursor(source);
+    std::array<std::uint8_t, 12> riff{};
+    if (Status read = cursor.take(riff.data(), 4); !read) {
+        return read;
     }
-    if (!tag_is(*riff, "RIFF")) {
+    if (!tag_is(riff, "RIFF")) {
         return ill_formed("no RIFF tag found");
     }
-    if (!cursor.take(4)) {  // the RIFF size, which the chunks make redundant
-        return short_read();
+    // The RIFF size, which the chunks make redundant, then the form type.
+    if (Status read = cursor.take(riff.data() + 4, 8); !read) {
+        return read;
     }
-    auto wave = cursor.take(4);
-    if (!wave) {
-        return short_read();
-    }
-    if (!tag_is(*wave, "WAVE")) {
+    if (!tag_is(std::span(riff).subspan(8), "WAVE")) {
         return ill_formed("no WAVE tag found");
     }
 
     std::optional<WavFormat> format;
     while (true) {
-        auto header = cursor.take(8);
-        if (!header) {
-            return short_read();
+        std::array<std::uint8_t, 8> header{};
+        if (Status read = cursor.take(header.data(), header.size()); !read) {
+            return read;
         }
-        const std::uint32_t length = u32_at(*header, 4);
-        if (tag_is(*header, "data")) {
+        const std::uint32_t length = u32_at(header, 4);
+        if (tag_is(header, "data")) {
             if (!format) {
                 return ill_formed("missing fmt chunk");
             }
             if (length % format->block_align != 0) {
                 return ill_formed("data chunk length is not a multiple of sample size");
             }
-            auto data = cursor.take(length);
-            if (!data) {
+            if (length > cursor.remaining()) {
                 return short_read();
             }
-            return DecodedAudio{read_samples(*data, format->bytes_per_sample), format->channels,
-                                format->sample_rate};
+            return read_data(cursor, length, *format, sink);
         }
-        auto body = cursor.take(length);
-        if (!body) {
+        if (length > cursor.remaining()) {
             return short_read();
         }
-        if (tag_is(*header, "fmt ")) {
-            auto parsed = parse_fmt(*body);
+        if (tag_is(header, "fmt ")) {
+            std::array<std::uint8_t, FMT_SIZE_EXTENSIBLE> body{};
+            const std::size_t kept = std::min<std::size_t>(length, body.size());
+            if (Status read = cursor.take(body.data(), kept); !read) {
+                return read;
+            }
+            auto parsed = parse_fmt({body.data(), kept}, length);
             if (!parsed) {
                 return std::move(parsed).take_error();
             }
             format = *parsed;
+            (void)cursor.skip(length - kept);
+        } else {
+            (void)cursor.skip(length);
         }
         // Chunks of odd length are followed by one pad byte.
-        (void)cursor.take(length % 2);
+        (void)cursor.skip(std::min<std::uint64_t>(length % 2, cursor.remaining()));
     }
+}
+
+Result<DecodedAudio> read_wav(std::span<const std::uint8_t> bytes) {
+    MemorySource source(bytes);
+    CollectedAudio collected({});
+    if (Status read = read_wav(source, collected); !read) {
+        return std::move(read).take_error();
+    }
+    return std::move(collected).take_audio();
 }
 
 }  // namespace tovexa::audio

@@ -1,7 +1,8 @@
 #pragma once
 // Our RIFF/WAVE reader. It reads 8-bit and 16-bit integer PCM (plain or in
-// the extensible form) from bytes in memory and never past them; every other
-// layout fails with one of the texts below, shown to the user as it is.
+// the extensible form) and never past the end of its source, in reads of at
+// most a few tens of kilobytes; every other layout fails with one of the
+// texts below, shown to the user as it is.
 //
 // Failures: "Failed to read enough bytes." (the bytes end before a header, a
 // chunk or a sample is complete, a data chunk claims more bytes than there
@@ -15,13 +16,20 @@
 #include <cstdint>
 #include <span>
 
+#include "audio/byte_source.h"
 #include "audio/decoded_audio.h"
 #include "common/result.h"
 
 namespace tovexa::audio {
 
 // 8-bit samples become byte - 128 (-128..127, not scaled up); 16-bit samples
-// are taken as they are. An empty data chunk gives no samples and no error.
+// are taken as they are. The samples go to `sink` in blocks as they are
+// read; the whole data chunk is known to be there before the first one. An
+// empty data chunk gives no block and no error. A source that fails to read
+// gives "lecture audio : {system description}".
+Status read_wav(ByteSource& source, DecodedSink& sink);
+
+// The whole sound of bytes in memory.
 Result<DecodedAudio> read_wav(std::span<const std::uint8_t> bytes);
 
 }  // namespace tovexa::audio

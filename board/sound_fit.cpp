@@ -24,6 +24,10 @@ std::uint32_t sound_blocks(std::size_t pages) {
     return static_cast<std::uint32_t>((sound_bytes(pages) + BLOCK_BYTES - 1) / BLOCK_BYTES);
 }
 
+std::string pages_duration_text(std::size_t pages) {
+    return seconds_text(blocks_seconds(sound_blocks(pages))) + " s";
+}
+
 SoundFit sound_fit(const BoardInfo& board, std::size_t pages) {
     SoundFit fit;
     fit.blocks_needed = sound_blocks(pages);
@@ -46,6 +50,19 @@ Status fit_status(const SoundFit& fit) {
     }
     return fail("son trop long : " + seconds_text(fit.seconds_needed()) + " s pour " +
                 seconds_text(fit.seconds_free()) + " s libres");
+}
+
+std::size_t samples_fitting(std::uint32_t free_blocks) {
+    const std::uint64_t bytes = std::uint64_t{free_blocks} * BLOCK_BYTES;
+    if (bytes < BLANK_PAGE_BYTES)
+        return 0;
+    const std::uint64_t pages = (bytes - BLANK_PAGE_BYTES) / audio::PAGE_BYTES;
+    return static_cast<std::size_t>(pages * audio::PAGE_SAMPLES + audio::PAGE_SAMPLES - 1);
+}
+
+std::string beyond_free_text(std::uint32_t free_blocks) {
+    const std::string free = seconds_text(blocks_seconds(free_blocks));
+    return "son trop long : plus de " + free + " s pour " + free + " s libres";
 }
 
 }  // namespace tovexa::board

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "board/board_info.h"
 #include "common/result.h"
@@ -37,8 +38,20 @@ std::uint32_t sound_blocks(std::size_t pages);
 
 SoundFit sound_fit(const BoardInfo& board, std::size_t pages);
 
+// "130.2 s": the time a sound of `pages` pages takes on the board, counted
+// in the blocks it fills, as the board's record will show it once written.
+std::string pages_duration_text(std::size_t pages);
+
 // The refusal's text: the limit notice, or
 // "son trop long : {needed} s pour {free} s libres".
 Status fit_status(const SoundFit& fit);
+
+// The most samples a sound may have and still fit in `free_blocks` blocks
+// (the samples left over after the last whole page are never sent): a
+// decoding that passes it can stop, the sound cannot fit.
+std::size_t samples_fitting(std::uint32_t free_blocks);
+// "son trop long : plus de {free} s pour {free} s libres": the refusal of a
+// sound whose decoding stopped at samples_fitting, its length unknown.
+std::string beyond_free_text(std::uint32_t free_blocks);
 
 }  // namespace tovexa::board

@@ -2,8 +2,13 @@
 
 #include <vector>
 
+#include <algorithm>
+
+#include "audio/board_rate_converter.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
+#include "board/board_display.h"
+#include "board/sound_fit.h"
 #include "common/path_component.h"
 #include "common/utf8.h"
 
@@ -16,10 +21,24 @@ std::string sound_name_for(std::string_view path) {
     return std::string(last);
 }
 
+Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
+                                                   audio::ConversionOptions options,
+                                                   const BoardInfo* record) {
+    if (!record || options.trim_silence)
+        return audio::decode_audio_file(audio_path, options);
+    const std::uint32_t free = free_blocks(*record);
+    options.max_samples = std::min(options.max_samples, samples_fitting(free));
+    auto samples = audio::decode_audio_file(audio_path, options);
+    if (!samples && samples.error() == audio::too_long_text(options.max_samples))
+        return fail(beyond_free_text(free));
+    return samples;
+}
+
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
-                               const BoardEnvironment& environment) {
-    auto samples = audio::decode_audio_file(audio_path);
+                               const BoardEnvironment& environment,
+                               const audio::ConversionOptions& options) {
+    auto samples = audio::decode_audio_file(audio_path, options);
     if (!samples)
         return std::move(samples).take_error();
     const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);

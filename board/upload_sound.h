@@ -2,9 +2,12 @@
 // Storing a new sound taken from an audio file: decoded and packed, then
 // written and confirmed as upload_pages writes.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "audio/conversion_options.h"
 #include "board/upload_pages.h"
 
 namespace tovexa::board {
@@ -15,10 +18,19 @@ inline constexpr const char* DEFAULT_SOUND_NAME = "SON";
 // none or it is not UTF-8.
 std::string sound_name_for(std::string_view path);
 
-// Decodes the file before the port is touched, so a bad file never restarts
-// the board.
+// Decodes the file with the options, as a write sends it. With the board's
+// record, decoding stops as soon as the sound cannot fit in its free memory
+// ("son trop long : plus de {free} s pour {free} s libres"); cutting silence
+// may still shorten a longer sound, so with it the options' own limit holds.
+Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
+                                                   audio::ConversionOptions options,
+                                                   const BoardInfo* record);
+
+// Decodes the file, with the options, before the port is touched, so a bad
+// file never restarts the board.
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
-                               const BoardEnvironment& environment = {});
+                               const BoardEnvironment& environment = {},
+                               const audio::ConversionOptions& options = {});
 
 }  // namespace tovexa::board

@@ -6,7 +6,8 @@
 #
 #   scripts/make_audio_fixtures.sh                 # into tests/audio/fixtures
 #   scripts/make_audio_fixtures.sh --bench DIR     # 3-minute 48 kHz stereo MP3
-#                                                  # and FLAC for the benchmark
+#                                                  # and the same as FLAC, for
+#                                                  # the benchmark
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,13 +27,14 @@ tone() {
 EXACT=(-fflags +bitexact -flags:a +bitexact -map_metadata -1)
 
 make_bench() {
-  local dir=$1 music
+  local dir=$1
   mkdir -p "$dir"
-  # Two moving tones and a little noise: something codecs have to work on.
-  music="aevalsrc=exprs=0.3*sin(2*PI*(440+40*sin(t))*t)+0.05*(random(0)-0.5)"
-  music="$music|0.3*sin(2*PI*(660+30*sin(0.7*t))*t)+0.05*(random(1)-0.5):s=48000:d=180"
-  ff -f lavfi -i "$music" "${EXACT[@]}" -c:a libmp3lame -b:a 192k "$dir/bench_stereo_48000.mp3"
-  ff -f lavfi -i "$music" "${EXACT[@]}" -c:a flac "$dir/bench_stereo_48000.flac"
+  # Pink noise in one channel and a sine in the other: content that does not
+  # compress to nothing, as a pure tone would make FLAC unrealistically cheap.
+  ff -f lavfi -i "anoisesrc=color=pink:duration=180:sample_rate=48000:amplitude=0.3" \
+    -f lavfi -i "sine=frequency=440:duration=180:sample_rate=48000" \
+    -filter_complex "[0][1]amerge=inputs=2" -c:a libmp3lame -b:a 192k "$dir/bench_stereo_48000.mp3"
+  ff -i "$dir/bench_stereo_48000.mp3" "$dir/bench_stereo_48000.flac"
   ls -l "$dir"/bench_stereo_48000.*
 }
 
@@ -49,6 +51,9 @@ long=0.25
 ff -f lavfi -i "$(tone $long 1 44100)" "${EXACT[@]}" -c:a libmp3lame -b:a 64k "$out/tone_mono_44100.mp3"
 ff -f lavfi -i "$(tone $long 2 48000)" "${EXACT[@]}" -c:a aac -b:a 64k "$out/tone_stereo_48000.m4a"
 ff -f lavfi -i "$(tone $long 1 22050)" "${EXACT[@]}" -c:a flac -sample_fmt s16 "$out/tone_mono_22050.flac"
+# Eleven short frames, so that one can be spoilt while threads decode others.
+ff -f lavfi -i "$(tone $long 1 22050)" "${EXACT[@]}" -c:a flac -sample_fmt s16 -frame_size 512 \
+  "$out/tone_mono_22050_512.flac"
 ff -f lavfi -i "$(tone $long 2 44100)" "${EXACT[@]}" -c:a libvorbis -q:a 0 "$out/tone_stereo_44100.ogg"
 ff -f lavfi -i "$(tone $short 1 44100)" "${EXACT[@]}" -c:a alac "$out/tone_mono_44100_alac.m4a"
 ff -f lavfi -i "$(tone $short 2 22050)" "${EXACT[@]}" -c:a pcm_s16be "$out/tone_stereo_22050.aiff"

@@ -14,11 +14,11 @@ DEBIAN_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
-  ffmpeg sox
+  ffmpeg sox hyperfine time
   help2man lintian desktop-file-utils strace
 )
 
-HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox librsvg)
+HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox librsvg hyperfine)
 
 missing_debian_packages() {
   local pkg

@@ -13,8 +13,10 @@
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
+#include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
+#include "audio/wav_output.h"
 #include "board/board_display.h"
 #include "board/operations.h"
 #include "board/sound_fit.h"
@@ -87,26 +89,55 @@ void show_percent(std::uint8_t percent) {
     std::fflush(stderr);
 }
 
-// The window's rules are checked against the board's record before any byte
-// of the write reaches the port; the write then checks them again on its own
-// link and confirms the sound.
-int run_write(const std::string& port, const std::string& file,
+audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
+    audio::ConversionOptions conversion;
+    conversion.normalize = options.normalize;
+    conversion.trim_silence = options.trim_silence;
+    return conversion;
+}
+
+// The board's record comes first: decoding stops once the sound cannot fit
+// in its free memory, and the window's rules are checked against it before
+// any byte of the write reaches the port. The write then checks them again
+// on its own link and confirms the sound.
+int run_write(const std::string& port, const HeadlessOptions& options,
               const serial::Connector& connector) {
-    print(stderr, "Écriture du son…");
-    auto samples = audio::decode_audio_file(file);
-    if (!samples)
-        return failed(samples.error());
-    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    const std::string& file = *options.file;
+    // A file that cannot even be opened never restarts the board.
+    if (auto source = audio::FileSource::open(file); !source)
+        return failed(source.error());
     auto before = board::read_board_info(connector, port);
     if (!before)
         return failed(before.error());
+    auto samples = board::decode_for_board(file, conversion_options(options), &*before);
+    if (!samples)
+        return failed(samples.error());
+    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    print(stderr, "Durée sur le bruiteur : " + board::pages_duration_text(pages.size()) +
+                      " · place libre : " +
+                      board::seconds_text(board::blocks_seconds(board::free_blocks(*before))) +
+                      " s");
     if (auto fits = board::fit_status(board::sound_fit(*before, pages.size())); !fits)
         return failed(fits.error());
+    print(stderr, "Écriture du son…");
     auto written =
         board::upload_pages(connector, port, board::sound_name_for(file), pages, show_percent);
     if (!written)
         return failed(written.error());
     print(stdout, "Son écrit avec succès.");
+    return EXIT_OK;
+}
+
+// What the board would play, as a WAV file; no port is involved.
+int run_convert(const HeadlessOptions& options) {
+    auto samples = audio::decode_audio_file(*options.file, conversion_options(options));
+    if (!samples)
+        return failed(samples.error());
+    const std::vector<std::int16_t> played = audio::board_playback(std::move(*samples));
+    const Status written = *options.output == "-" ? audio::write_wav_stream(played, STDOUT_FILENO)
+                                                  : audio::write_wav_file(played, *options.output);
+    if (!written)
+        return failed(written.error());
     return EXIT_OK;
 }
 
@@ -159,6 +190,8 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    if (verb == Verb::Convert)
+        return run_convert(*options);
     if (verb == Verb::Doctor)
         return run_doctor(connector);
     const auto port = choose_port(*options);
@@ -170,10 +203,11 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
         case Verb::Format:
             return run_format(*port, connector);
         case Verb::Write:
-            return run_write(*port, *options->file, connector);
+            return run_write(*port, *options, connector);
         case Verb::Flash:
             return run_flash(*port, options->image, connector);
         case Verb::Doctor:
+        case Verb::Convert:
             break;
     }
     return EXIT_FAILED;

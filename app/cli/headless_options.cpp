@@ -40,9 +40,10 @@ std::string reason_for(const VerbSpec& spec, const QCommandLineParser& parser,
     }
     if (!arguments.empty()) {
         const std::string_view last = arguments.back();
-        if (last.starts_with("--")) {
-            if (const OptionSpec* option = option_named(spec, from_bytes(last.data() + 2)))
-                return std::string("valeur manquante après --") + option->name;
+        const std::size_t name_at = last.find_first_not_of('-');
+        if (name_at != 0 && name_at != std::string_view::npos) {
+            if (const OptionSpec* option = option_named(spec, from_bytes(last.data() + name_at)))
+                return "valeur manquante après " + option_flag(*option);
         }
     }
     return "arguments invalides";
@@ -73,21 +74,31 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     }
     for (const OptionSpec& option : spec.options) {
         if (option.value_name && parser.values(option.name).size() > 1)
-            return usage_error(verb, std::string("--") + option.name + " donné plusieurs fois");
+            return usage_error(verb, option_flag(option) + " donné plusieurs fois");
     }
     // Asking about an option the verb lacks makes QCommandLineParser complain.
-    if (option_named(spec, "port") && parser.isSet("port")) {
+    const auto given = [&](const char* name) {
+        return option_named(spec, QLatin1String(name)) != nullptr && parser.isSet(name);
+    };
+    if (given("port")) {
         options.port = to_bytes(parser.value("port"));
         if (options.port->empty())
             return usage_error(verb, "--port attend un nom de port");
     }
-    if (verb == Verb::Flash && parser.isSet("image")) {
+    if (given("image")) {
         options.image = to_bytes(parser.value("image"));
         if (options.image->empty())
             return usage_error(verb, "--image attend un fichier");
     }
-    options.json = verb == Verb::Info && parser.isSet("json");
-    options.yes = verb == Verb::Format && parser.isSet("yes");
+    options.json = given("json");
+    options.yes = given("yes");
+    options.normalize = given("normalize");
+    options.trim_silence = given("trim-silence");
+    if (given("o")) {
+        options.output = to_bytes(parser.value("o"));
+        if (options.output->empty())
+            return usage_error(verb, "-o attend un nom de fichier");
+    }
 
     const QStringList operands = parser.positionalArguments();
     const std::size_t wanted = *spec.operands ? 1 : 0;
@@ -97,6 +108,10 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         return usage_error(verb, "argument en trop : " + to_bytes(operands[wanted]));
     if (wanted)
         options.file = to_bytes(operands.first());
+    for (const OptionSpec& option : spec.options) {
+        if (option.value_name && option.required && !parser.isSet(option.name))
+            return usage_error(verb, option_flag(option) + " manquant");
+    }
     return options;
 }
 

@@ -14,10 +14,13 @@ namespace tovexa::app {
 struct HeadlessOptions {
     bool help = false;  // -h / --help: the verb's help, nothing else is checked
     std::optional<std::string> port;
-    std::optional<std::string> file;   // write
-    std::optional<std::string> image;  // flash: the maker's HEX file instead of the built-in one
-    bool json = false;                 // info
-    bool yes = false;                  // format
+    std::optional<std::string> file;    // write, convert
+    std::optional<std::string> image;   // flash: the maker's HEX file instead of the built-in one
+    std::optional<std::string> output;  // convert: a path, or "-" for standard output
+    bool json = false;                  // info
+    bool yes = false;                   // format
+    bool normalize = false;             // write, convert
+    bool trim_silence = false;          // write, convert
 };
 
 // `arguments` are those after the verb, as the bytes the process was given.

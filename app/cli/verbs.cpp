@@ -8,6 +8,11 @@ namespace {
 constexpr const char* PORT_HELP =
     "le port du TOVEX ; sans lui, il est trouvé comme le fait la fenêtre";
 
+constexpr const char* NORMALIZE_HELP =
+    "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits";
+constexpr const char* TRIM_SILENCE_HELP =
+    "retire au début et à la fin les échantillons plus faibles que −48 dBFS";
+
 constexpr std::size_t HELP_COLUMN = 22;
 constexpr std::size_t HELP_WIDTH = 79;
 
@@ -44,7 +49,7 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent) 
 }
 
 std::string option_word(const OptionSpec& option) {
-    std::string word = std::string("--") + option.name;
+    std::string word = option_flag(option);
     if (option.value_name)
         word += std::string(" ") + option.value_name;
     return word;
@@ -87,7 +92,19 @@ const std::vector<VerbSpec>& verb_specs() {
          "FICHIER",
          "Écrit sur le bruiteur le son tiré d'un fichier audio (WAV, MP3, M4A, AIFF, FLAC…) ; "
          "la progression s'affiche sur la sortie d'erreur.",
-         {{"port", "PORT", PORT_HELP}}},
+         {{"port", "PORT", PORT_HELP},
+          {"normalize", nullptr, NORMALIZE_HELP},
+          {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
+        {Verb::Convert,
+         "convert",
+         "FICHIER",
+         "Écrit dans un fichier WAV le son tel que le bruiteur le jouera : mono, "
+         "44\u00a0100\u00a0Hz, "
+         "réduit à 12 bits. Aucun bruiteur n'est nécessaire.",
+         {{"o", "SORTIE.wav",
+           "le fichier à écrire, entier ou pas du tout ; - pour la sortie standard", true},
+          {"normalize", nullptr, NORMALIZE_HELP},
+          {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
         {Verb::Format,
          "format",
          "",
@@ -110,6 +127,11 @@ const std::vector<VerbSpec>& verb_specs() {
          {}},
     };
     return specs;
+}
+
+std::string option_flag(const OptionSpec& option) {
+    return (option.name[0] != '\0' && option.name[1] == '\0' ? "-" : "--") +
+           std::string(option.name);
 }
 
 const VerbSpec& spec_of(Verb verb) {
@@ -144,8 +166,8 @@ std::string program_help() {
         "Usage : tovexa [VERBE [OPTIONS]]\n\n" +
         wrap(
             "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
-            "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre et trouve le TOVEX "
-            "comme la fenêtre, sauf si --port nomme le port.",
+            "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre ; ceux qui parlent au "
+            "bruiteur trouvent le TOVEX comme la fenêtre, sauf si --port nomme le port.",
             0, 0) +
         "\n\nVerbes :\n";
     for (const VerbSpec& spec : verb_specs())

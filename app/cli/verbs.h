@@ -10,10 +10,10 @@
 
 namespace tovexa::app {
 
-enum class Verb { Info, Format, Write, Flash, Doctor };
+enum class Verb { Info, Format, Write, Flash, Doctor, Convert };
 
 struct OptionSpec {
-    const char* name;        // long name, without its dashes
+    const char* name;        // without its dashes; one letter is a short option
     const char* value_name;  // nullptr for a flag
     const char* description;
     bool required = false;  // the verb cannot run without it: shown bare in its usage
@@ -28,6 +28,8 @@ struct VerbSpec {
 };
 
 const std::vector<VerbSpec>& verb_specs();
+// The option as it is typed: "-o", "--port".
+std::string option_flag(const OptionSpec& option);
 const VerbSpec& spec_of(Verb verb);
 std::optional<Verb> verb_named(std::string_view word);
 

@@ -93,6 +93,9 @@ TEST(Resample, LengthIsTheTruncatedQuotient) {
     };
     for (const Row& row : {Row{"one second at 48 kHz", 48000, 48000, 44100},
                            Row{"3 samples at 8 kHz: 16.5 truncated", 3, 8000, 16},
+                           Row{"13 at 48 kHz: 11.94 truncated, though a 12th could be "
+                               "interpolated",
+                               13, 48000, 11},
                            Row{"one sample upsampled", 1, 22050, 2}}) {
         Samples in(row.length, 7);
         Samples out = resample_to_board_rate(in, row.rate);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/file_extension.h"
 #include "audio/sound_pages.h"
@@ -119,6 +120,30 @@ TEST(ReadFileBytes, ReadsAFileThatDoesNotTellItsSize) {
     EXPECT_EQ(*bytes, expected);
 }
 
+TEST(FileSource, ReadsAFileThatDoesNotTellItsSize) {
+    // Files under /proc report a size of 0; reading goes on to their end.
+    const std::string path = "/proc/self/cmdline";
+    if (!std::filesystem::exists(path)) {
+        GTEST_SKIP() << "no " << path << " on this system";
+    }
+    std::ifstream in(path, std::ios::binary);
+    const Bytes expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(expected.size(), 1u);
+    auto source = FileSource::open(path);
+    ASSERT_TRUE(source.ok()) << source.error();
+    Bytes bytes;
+    std::uint8_t piece[7];
+    while (true) {
+        auto got = (*source)->read(piece, sizeof piece);
+        ASSERT_TRUE(got.ok()) << got.error();
+        if (*got == 0) {
+            break;
+        }
+        bytes.insert(bytes.end(), piece, piece + *got);
+    }
+    EXPECT_EQ(bytes, expected);
+}
+
 TEST(DecodeAudio, BoardRateMonoPassesUnchangedEitherRoad) {
     Samples samples(340);
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -168,12 +193,14 @@ TEST(DecodeAudio, AnEmptyDataChunkIsAnEmptySound) {
 }
 
 TEST(DecodeAudio, AnAbsurdRateIsRefusedBeforeAllocating) {
-    // At 1 Hz each sample would become 44 100: 24 348 of them pass 2^30.
+    // At 1 Hz each sample would become 44 100: 24 348 of them pass 2^30,
+    // which stays the limit whatever limit the caller asks for.
     const Bytes file = wav16(Samples(24348, 0), 1, 1);
-    auto decoded = decode_audio_bytes(file, "wav");
+    ConversionOptions options;
+    options.max_samples = std::numeric_limits<std::size_t>::max();
+    auto decoded = decode_audio_bytes(file, "wav", options);
     ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error(),
-              "son trop long : limit reached: more than 1073741824 samples at 44100 Hz");
+    EXPECT_EQ(decoded.error(), "son trop long : plus de 24347.9 s");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace tovexa::audio {
 namespace {
 
 using namespace testing;
+using Samples = std::vector<std::int16_t>;
 
 const std::string kNoFormat =
     "MP3 illisible : unsupported feature: core (probe): no suitable format reader found";
@@ -161,28 +162,33 @@ TEST(GeneralDecoder, ACutFileGivesWhatWasThere) {
 }
 
 TEST(GeneralDecoder, AMalformedPacketIsSkippedAndDecodingGoesOn) {
-    Bytes file = fixture_bytes("tone_mono_22050.flac");
+    // Eleven frames of 512 samples, the last one shorter.
+    const Bytes file = fixture_bytes("tone_mono_22050_512.flac");
     auto full = decode_with_ffmpeg(file, "flac");
     ASSERT_TRUE(full.ok()) << full.error();
-    // FLAC frames open with the sync code FF F8; invert the body of the first.
+    // FLAC frames open with the sync code FF F8.
     std::vector<std::size_t> syncs;
     for (std::size_t i = 4; i + 1 < file.size(); ++i) {
         if (file[i] == 0xFF && file[i + 1] == 0xF8) {
             syncs.push_back(i);
         }
     }
-    ASSERT_GE(syncs.size(), 3u);
-    for (std::size_t i = syncs[0] + 16; i < syncs[1] - 4; ++i) {
-        file[i] ^= 0xFF;
+    ASSERT_EQ(syncs.size(), 11u);
+    // FLAC decodes on several threads, which report a spoilt frame a few
+    // packets late: near the end, while the last frames drain.
+    for (const std::size_t spoilt : {std::size_t{0}, std::size_t{4}, syncs.size() - 2}) {
+        Bytes damaged_file = file;
+        for (std::size_t i = syncs[spoilt] + 16; i < syncs[spoilt + 1] - 4; ++i) {
+            damaged_file[i] ^= 0xFF;
+        }
+        auto damaged = decode_with_ffmpeg(damaged_file, "flac");
+        ASSERT_TRUE(damaged.ok()) << "frame " << spoilt << ": " << damaged.error();
+        // The frames after it decode as before.
+        Samples expected = full->samples;
+        expected.erase(expected.begin() + std::ptrdiff_t(spoilt * 512),
+                       expected.begin() + std::ptrdiff_t((spoilt + 1) * 512));
+        EXPECT_EQ(damaged->samples, expected) << "frame " << spoilt;
     }
-    auto damaged = decode_with_ffmpeg(file, "flac");
-    ASSERT_TRUE(damaged.ok()) << damaged.error();
-    ASSERT_LT(damaged->samples.size(), full->samples.size());
-    const std::size_t lost = full->samples.size() - damaged->samples.size();
-    EXPECT_LT(lost, full->samples.size() / 2) << "only the spoilt frame is lost";
-    EXPECT_TRUE(std::equal(damaged->samples.begin(), damaged->samples.end(),
-                           full->samples.begin() + std::ptrdiff_t(lost)))
-        << "the frames after it decode as before";
 }
 
 TEST(GeneralDecoder, SeeksBackPastTheReadBuffer) {

@@ -66,5 +66,32 @@ TEST(SoundFitSeconds, AreTheBlocksAsTheWindowCountsThem) {
     EXPECT_FLOAT_EQ(fit.seconds_free(), 1938 * SECONDS_PER_BLOCK);
 }
 
+TEST(PagesDuration, IsTheBlocksTheSoundFillsAsTheRecordShowsThem) {
+    struct Row {
+        const char* why;
+        std::size_t pages;
+        const char* text;
+    };
+    for (const Row& row : {Row{"the window's example: 2110 blocks", 33876, "130.2 s"},
+                           Row{"159 pages fill 10 blocks", 159, "0.6 s"},
+                           Row{"one page more starts an eleventh", 160, "0.7 s"},
+                           Row{"the blank page alone fills a block", 0, "0.1 s"}}) {
+        EXPECT_EQ(pages_duration_text(row.pages), row.text) << row.why;
+    }
+}
+
+TEST(SamplesFitting, IsTheLastSampleCountThatFitsTheFreeBlocks) {
+    // A sound's pages are its samples in whole pages of 170; the rest is dropped.
+    const auto pages_of = [](std::size_t samples) { return samples / 170; };
+    for (std::uint32_t free : {1u, 2u, 10u, 1938u}) {
+        const BoardInfo board = board_with(2042 - free, 2042, 2);
+        const std::size_t most = samples_fitting(free);
+        EXPECT_EQ(sound_fit(board, pages_of(most)).verdict, FitVerdict::Fits) << free;
+        EXPECT_EQ(sound_fit(board, pages_of(most + 1)).verdict, FitVerdict::TooLong) << free;
+    }
+    EXPECT_EQ(samples_fitting(0), 0u);
+    EXPECT_EQ(beyond_free_text(1938), "son trop long : plus de 119.6 s pour 119.6 s libres");
+}
+
 }  // namespace
 }  // namespace tovexa::board

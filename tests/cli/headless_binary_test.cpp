@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "child_process.h"
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_job.h"
 #include "firmware_files.h"
 #include "sim/simulated_board.h"
+#include "wav_builder.h"
 
 namespace tovexa::testing {
 namespace {
@@ -52,6 +54,9 @@ TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
     auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
     EXPECT_EQ(write.exit_status, 0) << write.err;
     EXPECT_EQ(write.out, "Son écrit avec succès.\n");
+    // The tone's 4 blocks and its blank page, against the empty board.
+    EXPECT_TRUE(write.err.starts_with("Durée sur le bruiteur : 0.3 s · place libre : 126.0 s\n"))
+        << write.err;
     EXPECT_NE(write.err.find("100 %\n"), std::string::npos) << write.err;
 
     info = tovexa({"info"});
@@ -71,6 +76,23 @@ TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
     auto format = tovexa({"format", "--yes"});
     EXPECT_EQ(format.exit_status, 0) << format.err;
     EXPECT_EQ(tovexa({"info"}).out, EMPTY_BOARD);
+}
+
+TEST_F(HeadlessTest, WriteTakesTheConversionOptions) {
+    // Twenty pages of sound between two seconds of silence: 33 blocks of
+    // the board's memory as it is, one and a part once the silence is cut.
+    std::vector<std::int16_t> samples(44100, 0);
+    samples.insert(samples.end(), 20 * 170, 1000);
+    samples.insert(samples.end(), 44100, 0);
+    const audio::testing::Bytes file = audio::testing::wav16(samples);
+    const std::string path = scratch_ + "/calme.wav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    auto write = tovexa({"write", path, "--trim-silence", "--normalize"});
+    EXPECT_EQ(write.exit_status, 0) << write.err;
+    const auto info = tovexa({"info"});
+    EXPECT_NE(info.out.find("\ncalme.wav  ·  0.1 s\n"), std::string::npos) << info.out;
 }
 
 TEST_F(HeadlessTest, JsonCarriesTheRecord) {
@@ -177,10 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {sound("un.wav", 10), sound("deux.wav", 10), sound("trois.wav", 10)},
                     "Erreur : 3 sons maximum atteint — formatez la mémoire pour en ajouter "
                     "d'autres.\n"},
-        // The tone and its blank page take 5 blocks, for 1 left.
+        // The tone and its blank page take 5 blocks, for 1 left: its
+        // decoding stops where it can no longer fit.
         RefusalCase{"longer than the free memory",
                     {sound("long.wav", sim::SIM_TOTAL_BLOCKS - 1)},
-                    "Erreur : son trop long : 0.3 s pour 0.1 s libres\n"}),
+                    "Erreur : son trop long : plus de 0.1 s pour 0.1 s libres\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The maker's file at run time: named by its size and CRC-32, written and

@@ -42,6 +42,32 @@ TEST(HeadlessOptions, HelpWinsOverEverythingElse) {
         EXPECT_TRUE(parse(verb, {"--help"})->help);
         EXPECT_TRUE(parse(verb, {"--port", "p", "-h"})->help);
     }
+    EXPECT_TRUE(parse(Verb::Convert, {"--help"})->help);
+    EXPECT_TRUE(parse(Verb::Convert, {"-o", "sortie.wav", "-h"})->help) << "without its file";
+}
+
+const std::string WRITE_USAGE =
+    "Usage : tovexa write FICHIER [--port PORT] [--normalize] [--trim-silence]";
+const std::string CONVERT_USAGE =
+    "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence]";
+
+TEST(HeadlessOptions, WriteAndConvertTakeTheConversionOptions) {
+    auto plain = parse(Verb::Write, {"son.mp3"});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_FALSE(plain->normalize);
+    EXPECT_FALSE(plain->trim_silence);
+    auto write = parse(Verb::Write, {"--trim-silence", "son.mp3", "--normalize"});
+    ASSERT_TRUE(write) << write.error();
+    EXPECT_TRUE(write->normalize);
+    EXPECT_TRUE(write->trim_silence);
+
+    auto convert = parse(Verb::Convert, {"son.mp3", "-o", "-", "--normalize"});
+    ASSERT_TRUE(convert) << convert.error();
+    EXPECT_EQ(convert->file, "son.mp3");
+    EXPECT_EQ(convert->output, "-") << "standard output";
+    EXPECT_TRUE(convert->normalize);
+    EXPECT_FALSE(convert->trim_silence);
+    EXPECT_EQ(parse(Verb::Convert, {"-o", "sortie.wav", "son.mp3"})->output, "sortie.wav");
 }
 
 struct Refusal {
@@ -65,65 +91,82 @@ TEST_P(Refusals, GiveTheReasonThenTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
-    ::testing::Values(
-        Refusal{"an option of another verb",
-                Verb::Flash,
-                {"--json"},
-                "tovexa flash : option inconnue : --json\n"
-                "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
-        Refusal{"an image for a verb that flashes nothing",
-                Verb::Write,
-                {"a.mp3", "--image", "f.hex"},
-                "tovexa write : option inconnue : --image\n"
-                "Usage : tovexa write FICHIER [--port PORT]"},
-        Refusal{"an empty image",
-                Verb::Flash,
-                {"--image="},
-                "tovexa flash : --image attend un fichier\n"
-                "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
-        Refusal{"two images",
-                Verb::Flash,
-                {"--image", "a.hex", "--image=b.hex"},
-                "tovexa flash : --image donné plusieurs fois\n"
-                "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
-        Refusal{"the doctor examines the whole machine, not one port",
-                Verb::Doctor,
-                {"--port", "/dev/x"},
-                "tovexa doctor : option inconnue : --port\nUsage : tovexa doctor"},
-        Refusal{"an unknown option",
-                Verb::Format,
-                {"--force"},
-                "tovexa format : option inconnue : --force\n"
-                "Usage : tovexa format [--port PORT] --yes"},
-        Refusal{"a port without its value",
-                Verb::Info,
-                {"--json", "--port"},
-                "tovexa info : valeur manquante après --port\n"
-                "Usage : tovexa info [--port PORT] [--json]"},
-        Refusal{"an empty port",
-                Verb::Info,
-                {"--port="},
-                "tovexa info : --port attend un nom de port\n"
-                "Usage : tovexa info [--port PORT] [--json]"},
-        Refusal{"two ports",
-                Verb::Info,
-                {"--port", "a", "--port", "b"},
-                "tovexa info : --port donné plusieurs fois\n"
-                "Usage : tovexa info [--port PORT] [--json]"},
-        Refusal{"no file to write",
-                Verb::Write,
-                {"--port", "p"},
-                "tovexa write : FICHIER manquant\nUsage : tovexa write FICHIER [--port PORT]"},
-        Refusal{"two files to write",
-                Verb::Write,
-                {"a.mp3", "b.mp3"},
-                "tovexa write : argument en trop : b.mp3\n"
-                "Usage : tovexa write FICHIER [--port PORT]"},
-        Refusal{"an operand where none is taken",
-                Verb::Info,
-                {"extra"},
-                "tovexa info : argument en trop : extra\n"
-                "Usage : tovexa info [--port PORT] [--json]"}),
+    ::testing::Values(Refusal{"an option of another verb",
+                              Verb::Flash,
+                              {"--json"},
+                              "tovexa flash : option inconnue : --json\n"
+                              "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+                      Refusal{"an image for a verb that flashes nothing",
+                              Verb::Write,
+                              {"a.mp3", "--image", "f.hex"},
+                              "tovexa write : option inconnue : --image\n" + WRITE_USAGE},
+                      Refusal{"an empty image",
+                              Verb::Flash,
+                              {"--image="},
+                              "tovexa flash : --image attend un fichier\n"
+                              "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+                      Refusal{"two images",
+                              Verb::Flash,
+                              {"--image", "a.hex", "--image=b.hex"},
+                              "tovexa flash : --image donné plusieurs fois\n"
+                              "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+                      Refusal{"the doctor examines the whole machine, not one port",
+                              Verb::Doctor,
+                              {"--port", "/dev/x"},
+                              "tovexa doctor : option inconnue : --port\nUsage : tovexa doctor"},
+                      Refusal{"an unknown option",
+                              Verb::Format,
+                              {"--force"},
+                              "tovexa format : option inconnue : --force\n"
+                              "Usage : tovexa format [--port PORT] --yes"},
+                      Refusal{"a port without its value",
+                              Verb::Info,
+                              {"--json", "--port"},
+                              "tovexa info : valeur manquante après --port\n"
+                              "Usage : tovexa info [--port PORT] [--json]"},
+                      Refusal{"an empty port",
+                              Verb::Info,
+                              {"--port="},
+                              "tovexa info : --port attend un nom de port\n"
+                              "Usage : tovexa info [--port PORT] [--json]"},
+                      Refusal{"two ports",
+                              Verb::Info,
+                              {"--port", "a", "--port", "b"},
+                              "tovexa info : --port donné plusieurs fois\n"
+                              "Usage : tovexa info [--port PORT] [--json]"},
+                      Refusal{"no file to write",
+                              Verb::Write,
+                              {"--port", "p"},
+                              "tovexa write : FICHIER manquant\n" + WRITE_USAGE},
+                      Refusal{"two files to write",
+                              Verb::Write,
+                              {"a.mp3", "b.mp3"},
+                              "tovexa write : argument en trop : b.mp3\n" + WRITE_USAGE},
+                      Refusal{"a conversion without its output",
+                              Verb::Convert,
+                              {"son.mp3", "--normalize"},
+                              "tovexa convert : -o manquant\n" + CONVERT_USAGE},
+                      Refusal{"an output without its name",
+                              Verb::Convert,
+                              {"son.mp3", "-o"},
+                              "tovexa convert : valeur manquante après -o\n" + CONVERT_USAGE},
+                      Refusal{"an empty output name",
+                              Verb::Convert,
+                              {"son.mp3", "-o", ""},
+                              "tovexa convert : -o attend un nom de fichier\n" + CONVERT_USAGE},
+                      Refusal{"two outputs",
+                              Verb::Convert,
+                              {"son.mp3", "-o", "a.wav", "-o", "b.wav"},
+                              "tovexa convert : -o donné plusieurs fois\n" + CONVERT_USAGE},
+                      Refusal{"a conversion needs no port",
+                              Verb::Convert,
+                              {"son.mp3", "-o", "a.wav", "--port", "p"},
+                              "tovexa convert : option inconnue : --port\n" + CONVERT_USAGE},
+                      Refusal{"an operand where none is taken",
+                              Verb::Info,
+                              {"extra"},
+                              "tovexa info : argument en trop : extra\n"
+                              "Usage : tovexa info [--port PORT] [--json]"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

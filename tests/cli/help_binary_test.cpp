@@ -47,7 +47,7 @@ TEST_F(HelpTest, ProgramHelpListsTheUsageOfEveryVerb) {
         EXPECT_EQ(help.exit_status, 0) << flag << ": " << help.err;
         EXPECT_EQ(help.err, "") << flag;
         EXPECT_TRUE(help.out.starts_with("Usage : tovexa")) << help.out;
-        for (const char* verb : {"info", "write", "format", "flash", "doctor"}) {
+        for (const char* verb : {"info", "write", "convert", "format", "flash", "doctor"}) {
             // The usage line that the verb's own help opens with.
             const ChildResult own = tovexa({verb, "--help"});
             const std::string usage = own.out.substr(0, own.out.find('\n'));

@@ -105,6 +105,29 @@ TEST_F(UploadFixture, SendsHeaderBlankPagePagesAndEnd) {
     EXPECT_EQ(confirmed->used_blocks, 1u);
 }
 
+TEST_F(UploadFixture, TheOptionsShapeThePagesSent) {
+    // Two pages of a quiet tone between two pages of silence on each side.
+    std::vector<std::int16_t> samples(2 * 170, 0);
+    samples.insert(samples.end(), 2 * 170, 1000);
+    samples.insert(samples.end(), 2 * 170, 0);
+    write_wav(folder / "calme.wav", samples);
+    audio::ConversionOptions options;
+    options.trim_silence = true;
+    options.normalize = true;
+    auto confirmed =
+        upload_sound(connector, PORT, folder / "calme.wav", nullptr, environment, options);
+    ASSERT_TRUE(confirmed) << confirmed.error();
+
+    const auto requests = write_requests(*board);
+    ASSERT_EQ(requests.size(), 5u) << "the header, the blank page, two pages, the end";
+    // 32767 in every sample: 0xFF, 0x7F, 0x7F in every group.
+    Bytes loudest;
+    for (int group = 0; group < 85; ++group)
+        loudest.insert(loudest.end(), {0xFF, 0x7F, 0x7F});
+    EXPECT_EQ(requests[2].payload, loudest);
+    EXPECT_EQ(requests[3].payload, loudest);
+}
+
 struct ProgressCase {
     const char* why;
     std::size_t samples;
@@ -165,6 +188,37 @@ TEST_F(UploadFixture, ASilentBoardFailsTheHeaderAfterTheLongTimeout) {
     EXPECT_EQ(status.error(), "fin de flux avant l'entête (magic C> non trouvé)");
     EXPECT_GE(clock.elapsed(), serial::LONG_TIMEOUT);
     EXPECT_EQ(write_requests(*board).size(), 1u);  // the header only: nothing retried
+}
+
+TEST_F(UploadFixture, DecodingForABoardStopsWhereTheSoundCannotFit) {
+    BoardInfo one_block_free;
+    one_block_free.total_blocks = 2042;
+    one_block_free.used_blocks = 2041;
+    // One block holds the blank page and 15 pages: 2 550 samples, and the
+    // 169 a sixteenth page would need more of are never sent.
+    auto fits = decode_for_board(sound_file(2719), {}, &one_block_free);
+    ASSERT_TRUE(fits) << fits.error();
+    EXPECT_EQ(fits->size(), 2719u);
+
+    auto over = decode_for_board(sound_file(2720), {}, &one_block_free);
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "son trop long : plus de 0.1 s pour 0.1 s libres");
+    EXPECT_TRUE(decode_for_board(sound_file(2720), {}, nullptr)) << "no record, no board limit";
+}
+
+TEST_F(UploadFixture, SilenceToBeCutDoesNotStopTheDecoding) {
+    BoardInfo one_block_free;
+    one_block_free.total_blocks = 2042;
+    one_block_free.used_blocks = 2041;
+    std::vector<std::int16_t> samples(20000, 0);
+    samples.insert(samples.begin() + 10000, 340, 1000);
+    write_wav(folder / "court.wav", samples);
+    audio::ConversionOptions trim;
+    trim.trim_silence = true;
+    auto trimmed = decode_for_board(folder / "court.wav", trim, &one_block_free);
+    ASSERT_TRUE(trimmed) << trimmed.error();
+    EXPECT_EQ(trimmed->size(), 340u);
+    EXPECT_FALSE(decode_for_board(folder / "court.wav", {}, &one_block_free));
 }
 
 struct NameCase {

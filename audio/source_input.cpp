@@ -1,8 +1,8 @@
-#include "audio/memory_input.h"
+#include "audio/source_input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 
 extern "C" {
@@ -17,19 +17,19 @@ namespace {
 constexpr int BUFFER_SIZE = 64 * 1024;
 }
 
-MemoryInput::MemoryInput(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
+SourceInput::SourceInput(ByteSource& source) : source_(source) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(BUFFER_SIZE));
     if (buffer == nullptr) {
         return;
     }
-    context_ = avio_alloc_context(buffer, BUFFER_SIZE, 0, this, &MemoryInput::read, nullptr,
-                                  &MemoryInput::seek);
+    context_ = avio_alloc_context(buffer, BUFFER_SIZE, 0, this, &SourceInput::read, nullptr,
+                                  &SourceInput::seek);
     if (context_ == nullptr) {
         av_free(buffer);
     }
 }
 
-MemoryInput::~MemoryInput() {
+SourceInput::~SourceInput() {
     if (context_ != nullptr) {
         // FFmpeg may have replaced the buffer it was given; free the current one.
         av_freep(&context_->buffer);
@@ -37,21 +37,18 @@ MemoryInput::~MemoryInput() {
     }
 }
 
-int MemoryInput::read(void* opaque, std::uint8_t* buffer, int size) {
-    auto* self = static_cast<MemoryInput*>(opaque);
-    if (self->position_ >= self->bytes_.size()) {
-        return AVERROR_EOF;
+int SourceInput::read(void* opaque, std::uint8_t* buffer, int size) {
+    auto* self = static_cast<SourceInput*>(opaque);
+    auto got = self->source_.read(buffer, static_cast<std::size_t>(std::max(size, 0)));
+    if (!got) {
+        return AVERROR(EIO);
     }
-    const std::size_t count = std::min(static_cast<std::size_t>(std::max(size, 0)),
-                                       self->bytes_.size() - self->position_);
-    std::memcpy(buffer, self->bytes_.data() + self->position_, count);
-    self->position_ += count;
-    return static_cast<int>(count);
+    return *got == 0 ? AVERROR_EOF : static_cast<int>(*got);
 }
 
-std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
-    auto* self = static_cast<MemoryInput*>(opaque);
-    const auto size = static_cast<std::int64_t>(self->bytes_.size());
+std::int64_t SourceInput::seek(void* opaque, std::int64_t offset, int whence) {
+    ByteSource& source = static_cast<SourceInput*>(opaque)->source_;
+    const auto size = static_cast<std::int64_t>(source.size());
     std::int64_t base = 0;
     switch (whence & ~AVSEEK_FORCE) {
         case AVSEEK_SIZE:
@@ -60,7 +57,7 @@ std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
             base = 0;
             break;
         case SEEK_CUR:
-            base = static_cast<std::int64_t>(self->position_);
+            base = static_cast<std::int64_t>(source.position());
             break;
         case SEEK_END:
             base = size;
@@ -73,7 +70,7 @@ std::int64_t MemoryInput::seek(void* opaque, std::int64_t offset, int whence) {
         return AVERROR(EINVAL);
     }
     // A position past the end is allowed; reads there meet the end of stream.
-    self->position_ = static_cast<std::size_t>(base + offset);
+    source.seek(static_cast<std::uint64_t>(base + offset));
     return base + offset;
 }
 

@@ -1,0 +1,221 @@
+#include "audio/wav_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "audio/wav_muxer.h"
+#include "common/unique_fd.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace tovexa::audio {
+
+namespace {
+
+// The WAV header and the room FFmpeg's muxer may fill in later.
+constexpr std::size_t HEADER_BYTES = 4096;
+// Names left by other runs are passed over, up to this many.
+constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
+
+Error system_failure() {
+    return fail(std::string("écriture audio : ") + std::strerror(errno));
+}
+
+// 0, or the system's failure as an FFmpeg code.
+int write_all(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return written < 0 ? AVERROR(errno) : AVERROR(EIO);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// A file that seeks.
+class FileOutput final : public MuxOutput {
+public:
+    explicit FileOutput(int fd) : fd_(fd) {}
+    int write(std::span<const std::uint8_t> bytes) override { return write_all(fd_, bytes); }
+    std::int64_t seek(std::int64_t offset, int whence) override {
+        const off_t moved = ::lseek(fd_, static_cast<off_t>(offset), whence);
+        return moved < 0 ? AVERROR(errno) : moved;
+    }
+
+private:
+    int fd_;
+};
+
+// Follows a position as a file would, for the outputs that do not seek.
+class Position {
+public:
+    std::int64_t seek(std::int64_t offset, int whence, std::int64_t end) {
+        const std::int64_t base = whence == SEEK_CUR ? at : whence == SEEK_END ? end : 0;
+        if (base + offset < 0) {
+            return AVERROR(EINVAL);
+        }
+        at = base + offset;
+        return at;
+    }
+    std::int64_t at = 0;
+};
+
+// The first run: nothing is kept but the final state of the header.
+class HeaderCapture final : public MuxOutput {
+public:
+    int write(std::span<const std::uint8_t> bytes) override {
+        const auto start = static_cast<std::size_t>(position_.at);
+        if (start < HEADER_BYTES) {
+            const std::size_t kept = std::min(bytes.size(), HEADER_BYTES - start);
+            if (header_.size() < start + kept) {
+                header_.resize(start + kept);
+            }
+            std::copy_n(bytes.begin(), kept, header_.begin() + static_cast<std::ptrdiff_t>(start));
+        }
+        position_.at += static_cast<std::int64_t>(bytes.size());
+        end_ = std::max(end_, position_.at);
+        return 0;
+    }
+    std::int64_t seek(std::int64_t offset, int whence) override {
+        return position_.seek(offset, whence, end_);
+    }
+    std::vector<std::uint8_t> take_header() && { return std::move(header_); }
+
+private:
+    Position position_;
+    std::int64_t end_ = 0;
+    std::vector<std::uint8_t> header_;
+};
+
+// The second run, straight to the stream: each byte goes out once, the
+// header's as the first run left them; going back over what is already
+// out is only allowed inside the header, whose bytes are final already.
+class StreamOutput final : public MuxOutput {
+public:
+    StreamOutput(int fd, std::vector<std::uint8_t> header) : fd_(fd), header_(std::move(header)) {}
+
+    int write(std::span<const std::uint8_t> bytes) override {
+        const std::int64_t at = position_.at;
+        position_.at += static_cast<std::int64_t>(bytes.size());
+        if (at < sent_) {
+            if (position_.at > static_cast<std::int64_t>(header_.size())) {
+                return AVERROR(ESPIPE);
+            }
+            const auto behind = static_cast<std::size_t>(std::min(sent_ - at, position_.at - at));
+            bytes = bytes.subspan(behind);
+        }
+        if (bytes.empty()) {
+            return 0;
+        }
+        if (position_.at - static_cast<std::int64_t>(bytes.size()) != sent_) {
+            return AVERROR(ESPIPE);
+        }
+        const auto start = static_cast<std::size_t>(sent_);
+        if (start < header_.size()) {
+            const std::size_t from_header = std::min(bytes.size(), header_.size() - start);
+            if (int failed = write_all(fd_, std::span(header_).subspan(start, from_header))) {
+                return failed;
+            }
+            bytes = bytes.subspan(from_header);
+        }
+        sent_ = position_.at;
+        return write_all(fd_, bytes);
+    }
+    std::int64_t seek(std::int64_t offset, int whence) override {
+        const std::int64_t moved = position_.seek(offset, whence, sent_);
+        return moved > sent_ ? AVERROR(ESPIPE) : moved;
+    }
+
+private:
+    int fd_;
+    std::vector<std::uint8_t> header_;
+    Position position_;
+    std::int64_t sent_ = 0;
+};
+
+// ".{name}.{pid}-{n}" beside the file, created here and now.
+struct Temporary {
+    std::string path;
+    int fd;
+};
+
+Result<Temporary> create_temporary(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
+        const std::string candidate =
+            folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        // The permissions a new file would get: the process's umask applies.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            return Temporary{candidate, fd};
+        }
+        if (errno != EEXIST) {
+            return system_failure();
+        }
+    }
+    return system_failure();
+}
+
+}  // namespace
+
+Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
+    HeaderCapture capture;
+    if (Status captured = mux_wav(samples, capture); !captured) {
+        return captured;
+    }
+    StreamOutput stream(fd, std::move(capture).take_header());
+    return mux_wav(samples, stream);
+}
+
+Status write_wav_file(std::span<const std::int16_t> samples, const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return system_failure();
+        }
+        UniqueFd device(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (device.get() < 0) {
+            return system_failure();
+        }
+        return write_wav_stream(samples, device.get());
+    }
+
+    auto temporary = create_temporary(path);
+    if (!temporary) {
+        return std::move(temporary).take_error();
+    }
+    Status written;
+    {
+        UniqueFd file(temporary->fd);
+        FileOutput output(file.get());
+        written = mux_wav(samples, output);
+        if (written && ::fsync(file.get()) != 0) {
+            written = system_failure();
+        }
+    }
+    if (written && ::rename(temporary->path.c_str(), path.c_str()) != 0) {
+        written = system_failure();
+    }
+    if (!written) {
+        ::unlink(temporary->path.c_str());
+    }
+    return written;
+}
+
+}  // namespace tovexa::audio

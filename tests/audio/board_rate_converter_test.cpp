@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "audio/board_rate_converter.h"
+#include "audio/resample.h"
+
+namespace tovexa::audio {
+namespace {
+
+using Samples = std::vector<std::int16_t>;
+
+// A sound that is neither smooth nor periodic, so that a sample read at the
+// wrong position shows.
+Samples noise(std::size_t length) {
+    Samples samples(length);
+    std::uint32_t state = 12345;
+    for (auto& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample = static_cast<std::int16_t>(state >> 16);
+    }
+    return samples;
+}
+
+TEST(BoardRateResampler, AnySplitOfTheSourceGivesTheWholeBuffersResult) {
+    for (const unsigned rate :
+         {997u, 8000u, 11025u, 22050u, 44099u, 44100u, 47999u, 48000u, 96000u, 192000u, 1000000u}) {
+        for (const std::size_t length :
+             {std::size_t{1}, std::size_t{2}, std::size_t{13}, std::size_t{997}}) {
+            const Samples source = noise(length);
+            const Samples whole = resample_to_board_rate(source, rate);
+            for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                            std::size_t{64}, std::size_t{1000}}) {
+                BoardRateResampler resampler(rate);
+                Samples out;
+                for (std::size_t at = 0; at < source.size(); at += piece) {
+                    const std::size_t count = std::min(piece, source.size() - at);
+                    EXPECT_EQ(resampler.output_after(source.size() - at) + out.size(),
+                              whole.size());
+                    resampler.push({source.data() + at, count}, out);
+                }
+                resampler.finish(out);
+                EXPECT_EQ(out, whole)
+                    << rate << " Hz, " << length << " samples in pieces of " << piece;
+            }
+        }
+    }
+}
+
+TEST(BoardRateConverter, EachBlockKeepsItsOwnChannelsAndRate) {
+    struct Block {
+        Samples interleaved;
+        unsigned channels;
+        unsigned rate;
+    };
+    struct Row {
+        const char* why;
+        std::vector<Block> blocks;
+        Samples expected;
+    };
+    const Row rows[] = {
+        {"blocks at one rate are resampled as one buffer",
+         {{{0}, 1, 22050}, {{100}, 1, 22050}},
+         {0, 50, 100, 100}},
+        {"a new rate ends the run before it: the first keeps its speed",
+         {{{0, 100}, 1, 22050}, {{5, 6, 7}, 1, 44100}},
+         {0, 50, 100, 100, 5, 6, 7}},
+        {"a new channel count mixes its own frames",
+         {{{10, 20, 30, 40}, 2, 44100}, {{7, 9}, 1, 44100}, {{1, 2, 3}, 3, 44100}},
+         {15, 35, 7, 9, 2}},
+        {"an empty block changes nothing", {{{}, 2, 8000}, {{1, 3}, 2, 44100}}, {2}},
+    };
+    for (const Row& row : rows) {
+        BoardRateConverter converter(1000);
+        for (const Block& block : row.blocks) {
+            ASSERT_TRUE(converter.take(block.interleaved, block.channels, block.rate)) << row.why;
+        }
+        EXPECT_EQ(std::move(converter).finish(), row.expected) << row.why;
+    }
+}
+
+TEST(BoardRateConverter, RefusesTheBlockThatPassesTheLimit) {
+    const Samples second(44100, 0);
+    BoardRateConverter converter(2 * 44100);
+    ASSERT_TRUE(converter.take(second, 1, 44100));
+    ASSERT_TRUE(converter.take(second, 1, 44100)) << "reaching the limit is allowed";
+    const Status passed = converter.take({second.data(), 1}, 1, 44100);
+    ASSERT_FALSE(passed);
+    EXPECT_EQ(passed.error(), "son trop long : plus de 2.0 s");
+
+    // At 1 Hz a single sample would become 44 100: refused before any is made.
+    BoardRateConverter slow(44099);
+    const Status refused = slow.take({second.data(), 1}, 1, 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "son trop long : plus de 1.0 s");
+}
+
+TEST(TooLongText, NamesTheLimitInSeconds) {
+    EXPECT_EQ(too_long_text(26460000), "son trop long : plus de 600.0 s");
+    EXPECT_EQ(too_long_text(5274630), "son trop long : plus de 119.6 s");
+}
+
+}  // namespace
+}  // namespace tovexa::audio

@@ -1,0 +1,179 @@
+// `tovexa convert` run as a user runs it: the WAV it writes, standard
+// output, and nothing left behind when it fails.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "child_process.h"
+#include "wav_builder.h"
+
+namespace tovexa::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = fs::temp_directory_path() / "tovexa-convert-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        fs::create_directory(output_folder());
+    }
+    void TearDown() override { fs::remove_all(scratch_); }
+
+    ChildResult tovexa(std::vector<std::string> arguments) const {
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY};
+        run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+        return run_child(run, scratch_);
+    }
+    // Where the outputs go, apart from what the child's run leaves.
+    std::string output_folder() const { return scratch_ + "/sorties"; }
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(output_folder()))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string scratch_;
+};
+
+std::uint32_t le32(const std::string& bytes, std::size_t at) {
+    return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+}
+
+// The largest sample magnitude of a WAV with the 44-byte header.
+int peak(const std::string& wav) {
+    int top = 0;
+    for (std::size_t at = 44; at + 1 < wav.size(); at += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
+                                                      static_cast<std::uint8_t>(wav[at + 1]) << 8);
+        top = std::max(top, std::abs(static_cast<int>(sample)));
+    }
+    return top;
+}
+
+TEST_F(ConvertTest, WritesMonoSixteenBitWholePagesToAFileOrStandardOutput) {
+    const std::string path = output_folder() + "/son.wav";
+    const auto converted = tovexa({"convert", AUDIO_FIXTURES "/tone_stereo_48000.m4a", "-o", path});
+    EXPECT_EQ(converted.exit_status, 0) << converted.err;
+    EXPECT_EQ(converted.out, "");
+    EXPECT_EQ(converted.err, "");
+    EXPECT_EQ(outputs(), std::vector<std::string>{"son.wav"}) << "no temporary file is left";
+
+    const std::string wav = read_file(path).value_or("");
+    ASSERT_GT(wav.size(), 44u);
+    const std::string pcm_mono_44100_16 = {
+        1, 0, 1, 0,  0x44, static_cast<char>(0xAC), 0, 0, static_cast<char>(0x88), 0x58, 1,
+        0, 2, 0, 16, 0};
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(le32(wav, 16), 16u);
+    EXPECT_EQ(wav.substr(20, 16), pcm_mono_44100_16);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44);
+    EXPECT_EQ((wav.size() - 44) % (170 * 2), 0u) << "whole pages of 170 samples";
+    EXPECT_EQ(wav[44] & 0x0F, 0) << "12 bits on top";
+
+    const auto streamed = tovexa({"convert", AUDIO_FIXTURES "/tone_stereo_48000.m4a", "-o", "-"});
+    EXPECT_EQ(streamed.exit_status, 0) << streamed.err;
+    EXPECT_EQ(streamed.out, wav) << "the same bytes, lengths included";
+}
+
+void write_wav(const std::string& path, const std::vector<std::int16_t>& samples) {
+    const audio::testing::Bytes file = audio::testing::wav16(samples);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+TEST_F(ConvertTest, TheOptionsReachTheConversion) {
+    // Four pages of a quiet square wave, above zero, between silences.
+    std::vector<std::int16_t> samples(1000, 0);
+    for (int i = 0; i < 4 * 170; ++i)
+        samples.push_back(i % 2 == 0 ? 1000 : 500);
+    samples.insert(samples.end(), 1000, 0);
+    const std::string input = scratch_ + "/calme.wav";
+    write_wav(input, samples);
+
+    const std::string plain = output_folder() + "/plain.wav";
+    const std::string shaped = output_folder() + "/shaped.wav";
+    ASSERT_EQ(tovexa({"convert", input, "-o", plain}).exit_status, 0);
+    ASSERT_EQ(tovexa({"convert", input, "--normalize", "--trim-silence", "-o", shaped}).exit_status,
+              0);
+    const std::string plain_wav = read_file(plain).value_or("");
+    const std::string shaped_wav = read_file(shaped).value_or("");
+    EXPECT_EQ(plain_wav.size(), 44u + 15 * 340) << "2680 samples make 15 whole pages";
+    EXPECT_EQ(peak(plain_wav), 992) << "1000 with its low 4 bits cleared";
+    EXPECT_EQ(shaped_wav.size(), 44u + 4 * 340) << "the silences cut";
+    EXPECT_EQ(peak(shaped_wav), 0x7FF0) << "32767 with its low 4 bits cleared";
+}
+
+struct RefusalCase {
+    const char* why;
+    std::vector<std::string> arguments;  // {{in}} and {{out}} stand for the paths
+    int status;
+    std::string err;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class ConvertRefusals : public ConvertTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(ConvertRefusals, LeaveNoFileBehind) {
+    std::ofstream(scratch_ + "/notes.mp3") << "Liste des courses :\n- pain\n";
+    ASSERT_EQ(::mkfifo((scratch_ + "/tube.wav").c_str(), 0600), 0);
+    std::vector<std::string> arguments;
+    for (std::string argument : GetParam().arguments) {
+        if (argument.starts_with("{{in}}"))
+            argument = scratch_ + "/" + argument.substr(6);
+        if (argument.starts_with("{{out}}"))
+            argument = output_folder() + "/" + argument.substr(7);
+        arguments.push_back(argument);
+    }
+    const auto result = tovexa(arguments);
+    EXPECT_EQ(result.exit_status, GetParam().status) << GetParam().why;
+    EXPECT_EQ(result.out, "") << GetParam().why;
+    EXPECT_NE(result.err.find(GetParam().err), std::string::npos) << GetParam().why << "\n"
+                                                                  << result.err;
+    EXPECT_EQ(outputs(), std::vector<std::string>{}) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConvertRefusals,
+    ::testing::Values(RefusalCase{"a file the decoder cannot read",
+                                  {"convert", "{{in}}notes.mp3", "-o", "{{out}}son.wav"},
+                                  1,
+                                  "Erreur : MP3 illisible : "},
+                      RefusalCase{
+                          "a named pipe, refused at once",
+                          {"convert", "{{in}}tube.wav", "-o", "{{out}}son.wav"},
+                          1,
+                          "Erreur : lecture audio : un tube nommé n'est pas un fichier audio\n"},
+                      RefusalCase{"a folder that does not exist",
+                                  {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o",
+                                   "{{out}}absent/son.wav"},
+                                  1,
+                                  "Erreur : écriture audio : No such file or directory\n"},
+                      RefusalCase{"no output named",
+                                  {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3"},
+                                  2,
+                                  "tovexa convert : -o manquant\n"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+}  // namespace
+}  // namespace tovexa::testing
