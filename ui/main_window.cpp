@@ -64,6 +64,9 @@ void MainWindow::set_status_text(const QString& value) {
 void MainWindow::set_audio_path(const QString& value) {
     assign(this, audio_path_, value, &MainWindow::audio_path_changed);
 }
+void MainWindow::set_sound_fits(bool value) {
+    assign(this, sound_fits_, value, &MainWindow::sound_fits_changed);
+}
 void MainWindow::set_firmware_path(const QString& value) {
     assign(this, firmware_path_, value, &MainWindow::firmware_path_changed);
 }

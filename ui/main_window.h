@@ -1,11 +1,12 @@
 #pragma once
 // The window's contract with the controller: the whole application state as
-// properties, and the user's requests as argument-less signals. The QML
-// window binds to it; the controller writes it and listens to it.
+// properties, and the user's requests as signals. The QML window binds to it;
+// the controller writes it and listens to it.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tovexa::ui {
 
@@ -40,6 +41,7 @@ class MainWindow : public QObject {
     Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
     Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
     Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
     Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
@@ -64,6 +66,9 @@ public:
     int status_kind() const { return status_kind_; }
     QString status_text() const { return status_text_; }
     QString audio_path() const { return audio_path_; }
+    // False while the chosen sound is known to be too long for the board's
+    // free memory: "Écrire le son" then says so and stays disabled.
+    bool sound_fits() const { return sound_fits_; }
     // The maker's file to flash; empty for the built-in image. Not displayed.
     QString firmware_path() const { return firmware_path_; }
     // Which image a flash would write, with its size and CRC-32.
@@ -87,6 +92,7 @@ public:
     void set_status_kind(int value);
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
+    void set_sound_fits(bool value);
     void set_firmware_path(const QString& value);
     void set_firmware_line(const QString& value);
     void set_standin_notice(const QString& value);
@@ -99,6 +105,8 @@ signals:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    // Files dropped on the window, as the drop gives them.
+    void drop_audio(const QList<QUrl>& urls);
     void browse_firmware();
 
     void busy_changed();
@@ -117,6 +125,7 @@ signals:
     void status_kind_changed();
     void status_text_changed();
     void audio_path_changed();
+    void sound_fits_changed();
     void firmware_path_changed();
     void firmware_line_changed();
     void standin_notice_changed();
@@ -138,6 +147,7 @@ private:
     int status_kind_ = STATUS_NEUTRAL;
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
+    bool sound_fits_ = true;
     QString firmware_path_;
     QString firmware_line_;
     QString standin_notice_;
