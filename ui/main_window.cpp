@@ -70,6 +70,9 @@ void MainWindow::set_board_ports(const QStringList& value) {
 void MainWindow::set_board_serials(const QStringList& value) {
     assign(this, board_serials_, value, &MainWindow::board_serials_changed);
 }
+void MainWindow::set_sound_fits(bool value) {
+    assign(this, sound_fits_, value, &MainWindow::sound_fits_changed);
+}
 void MainWindow::set_firmware_path(const QString& value) {
     assign(this, firmware_path_, value, &MainWindow::firmware_path_changed);
 }

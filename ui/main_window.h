@@ -1,11 +1,12 @@
 #pragma once
 // The window's contract with the controller: the whole application state as
-// properties, and the user's requests as argument-less signals. The QML
-// window binds to it; the controller writes it and listens to it.
+// properties, and the user's requests as signals. The QML window binds to it;
+// the controller writes it and listens to it.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tovexa::ui {
 
@@ -45,6 +46,7 @@ class MainWindow : public QObject {
     // board's serial number once read, empty before.
     Q_PROPERTY(QStringList board_ports READ board_ports WRITE set_board_ports NOTIFY board_ports_changed)
     Q_PROPERTY(QStringList board_serials READ board_serials WRITE set_board_serials NOTIFY board_serials_changed)
+    Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
     Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
     Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
     Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
@@ -71,6 +73,9 @@ public:
     QString audio_path() const { return audio_path_; }
     QStringList board_ports() const { return board_ports_; }
     QStringList board_serials() const { return board_serials_; }
+    // False while the chosen sound is known to be too long for the board's
+    // free memory: "Écrire le son" then says so and stays disabled.
+    bool sound_fits() const { return sound_fits_; }
     // The maker's file to flash; empty for the built-in image. Not displayed.
     QString firmware_path() const { return firmware_path_; }
     // Which image a flash would write, with its size and CRC-32.
@@ -96,6 +101,7 @@ public:
     void set_audio_path(const QString& value);
     void set_board_ports(const QStringList& value);
     void set_board_serials(const QStringList& value);
+    void set_sound_fits(bool value);
     void set_firmware_path(const QString& value);
     void set_firmware_line(const QString& value);
     void set_standin_notice(const QString& value);
@@ -110,6 +116,8 @@ signals:
     void download_driver();
     // The user picked the board at `index` of `board_ports`.
     void choose_board(int index);
+    // Files dropped on the window, as the drop gives them.
+    void drop_audio(const QList<QUrl>& urls);
     void browse_firmware();
 
     void busy_changed();
@@ -130,6 +138,7 @@ signals:
     void audio_path_changed();
     void board_ports_changed();
     void board_serials_changed();
+    void sound_fits_changed();
     void firmware_path_changed();
     void firmware_line_changed();
     void standin_notice_changed();
@@ -153,6 +162,7 @@ private:
     QString audio_path_;
     QStringList board_ports_;
     QStringList board_serials_;
+    bool sound_fits_ = true;
     QString firmware_path_;
     QString firmware_line_;
     QString standin_notice_;

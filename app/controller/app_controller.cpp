@@ -12,6 +12,7 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     using ui::MainWindow;
     connect(&window, &MainWindow::detect, this, &AppController::discover_board);
     connect(&window, &MainWindow::browse_audio, this, &AppController::browse_audio);
+    connect(&window, &MainWindow::drop_audio, this, &AppController::drop_audio);
     connect(&window, &MainWindow::write_sound, this, &AppController::write_sound);
     connect(&window, &MainWindow::format_memory, this, &AppController::format_memory);
     connect(&window, &MainWindow::flash_firmware, this, &AppController::flash_firmware);
@@ -39,6 +40,17 @@ void AppController::browse_audio() {
     const std::optional<std::string> path = operations_.choose_audio_file();
     if (path)
         window_->set_audio_path(QString::fromStdString(*path));
+}
+
+void AppController::drop_audio(const QList<QUrl>& urls) {
+    if (!window_)
+        return;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            window_->set_audio_path(url.toLocalFile());
+            return;
+        }
+    }
 }
 
 void AppController::browse_firmware() {

@@ -30,6 +30,9 @@ public:
 
     void discover_board();
     void browse_audio();
+    // Takes the first local file of a drop as the audio file; addresses of
+    // anything else are ignored.
+    void drop_audio(const QList<QUrl>& urls);
     void write_sound();
     void format_memory();
     void flash_firmware();
