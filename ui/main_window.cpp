@@ -64,6 +64,12 @@ void MainWindow::set_status_text(const QString& value) {
 void MainWindow::set_audio_path(const QString& value) {
     assign(this, audio_path_, value, &MainWindow::audio_path_changed);
 }
+void MainWindow::set_board_ports(const QStringList& value) {
+    assign(this, board_ports_, value, &MainWindow::board_ports_changed);
+}
+void MainWindow::set_board_serials(const QStringList& value) {
+    assign(this, board_serials_, value, &MainWindow::board_serials_changed);
+}
 void MainWindow::set_sound_fits(bool value) {
     assign(this, sound_fits_, value, &MainWindow::sound_fits_changed);
 }

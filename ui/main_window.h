@@ -41,6 +41,11 @@ class MainWindow : public QObject {
     Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    // Every TOVEX found, the one shown being `port_name`; with more than one
+    // the window offers the choice. `board_serials` runs alongside: each
+    // board's serial number once read, empty before.
+    Q_PROPERTY(QStringList board_ports READ board_ports WRITE set_board_ports NOTIFY board_ports_changed)
+    Q_PROPERTY(QStringList board_serials READ board_serials WRITE set_board_serials NOTIFY board_serials_changed)
     Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
     Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
     Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
@@ -66,6 +71,8 @@ public:
     int status_kind() const { return status_kind_; }
     QString status_text() const { return status_text_; }
     QString audio_path() const { return audio_path_; }
+    QStringList board_ports() const { return board_ports_; }
+    QStringList board_serials() const { return board_serials_; }
     // False while the chosen sound is known to be too long for the board's
     // free memory: "Écrire le son" then says so and stays disabled.
     bool sound_fits() const { return sound_fits_; }
@@ -92,6 +99,8 @@ public:
     void set_status_kind(int value);
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
+    void set_board_ports(const QStringList& value);
+    void set_board_serials(const QStringList& value);
     void set_sound_fits(bool value);
     void set_firmware_path(const QString& value);
     void set_firmware_line(const QString& value);
@@ -105,6 +114,8 @@ signals:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    // The user picked the board at `index` of `board_ports`.
+    void choose_board(int index);
     // Files dropped on the window, as the drop gives them.
     void drop_audio(const QList<QUrl>& urls);
     void browse_firmware();
@@ -125,6 +136,8 @@ signals:
     void status_kind_changed();
     void status_text_changed();
     void audio_path_changed();
+    void board_ports_changed();
+    void board_serials_changed();
     void sound_fits_changed();
     void firmware_path_changed();
     void firmware_line_changed();
@@ -147,6 +160,8 @@ private:
     int status_kind_ = STATUS_NEUTRAL;
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
+    QStringList board_ports_;
+    QStringList board_serials_;
     bool sound_fits_ = true;
     QString firmware_path_;
     QString firmware_line_;

@@ -17,6 +17,7 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::format_memory, this, &AppController::format_memory);
     connect(&window, &MainWindow::flash_firmware, this, &AppController::flash_firmware);
     connect(&window, &MainWindow::download_driver, this, &AppController::download_driver);
+    connect(&window, &MainWindow::choose_board, this, &AppController::choose_board);
     connect(&window, &MainWindow::browse_firmware, this, &AppController::browse_firmware);
     window.set_firmware_line(QString::fromStdString(operations_.describe_firmware(std::nullopt)));
     window.set_standin_notice(QString::fromStdString(operations_.standin_notice()));

@@ -38,6 +38,8 @@ public:
     void flash_firmware();
     void browse_firmware();
     void download_driver();
+    // Shows and reads the board at `index` of the window's `board_ports`.
+    void choose_board(int index);
 
     // Closing while a write, format or flash runs would cut it off and could
     // leave the board half-written: the close waits for the job's result.
@@ -55,6 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void read_board(const std::string& port);
     void start_read_info(const std::string& port);
     // When no TOVEX was found: the doctor's first finding in the status line.
     void start_diagnosis(std::vector<PortEntry> ports);

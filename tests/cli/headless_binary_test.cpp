@@ -171,10 +171,9 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class WriteRefusals : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(WriteRefusals, LeaveTheBoardAsItWas) {
-    sim::SimulatedBoard prepared;
+    sim::SimulatedBoard prepared(state());  // saves every change
     for (const auto& sound : GetParam().stored)
         ASSERT_TRUE(prepared.store_sound(sound));
-    ASSERT_TRUE(prepared.save(state()));
 
     const auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
     EXPECT_EQ(write.exit_status, 1) << GetParam().why;
@@ -235,8 +234,9 @@ TEST_F(HeadlessTest, AReadProtectedImageSaysItIsNotCompared) {
 
 // Refused before the port is opened: the board keeps its flash.
 TEST_F(HeadlessTest, RefusedImagesLeaveTheBoardUntouched) {
-    sim::SimulatedBoard prepared;
-    ASSERT_TRUE(prepared.save(state()));
+    sim::SimulatedBoard prepared(state());
+    ASSERT_TRUE(prepared.acquire_port()) << "opening the board writes its first state";
+    prepared.release_port();
     auto refusals = refused_images();
     refusals.push_back(
         {"a file that is not there", "", "lecture du firmware : No such file or directory"});

@@ -64,7 +64,8 @@ TEST_F(HelpTest, VerbHelpDescribesItsOptionsAndTouchesNoPort) {
     const ChildResult help = tovexa({"format", "--port", "/dev/tovexa-no-such-port", "--help"});
     EXPECT_EQ(help.exit_status, 0) << help.err;
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with("Usage : tovexa format [--port PORT] --yes\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage : tovexa format [--port PORT]… [--all] --yes\n"))
+        << help.out;
     for (const char* option : {"\n  --port PORT ", "\n  --yes ", "\n  -h, --help "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
 }
@@ -90,7 +91,7 @@ TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "tovexa info : option inconnue : --verbose\n"
-              "Usage : tovexa info [--port PORT] [--json]\n");
+              "Usage : tovexa info [--port PORT]… [--all] [--json]\n");
 }
 
 }  // namespace

@@ -151,6 +151,40 @@ ApplicationWindow {
                         }
                     }
 
+                    ComboBox {
+                        id: board_list
+                        objectName: "board_list"
+                        Accessible.name: "Bruiteur"
+                        visible: contract.board_ports.length > 1
+                        enabled: !contract.busy
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
+                        // The port, and the serial number once read. Serial numbers
+                        // arrive one by one: they change the texts, not the model,
+                        // so that the choice is not reset.
+                        function label(i) {
+                            const serial = contract.board_serials[i]
+                            return serial ? contract.board_ports[i] + " · " + serial : contract.board_ports[i]
+                        }
+                        model: contract.board_ports
+                        displayText: currentIndex >= 0 ? label(currentIndex) : ""
+                        delegate: ItemDelegate {
+                            required property int index
+                            width: ListView.view.width
+                            text: board_list.label(index)
+                            highlighted: board_list.highlightedIndex === index
+                        }
+                        onActivated: (index) => contract.choose_board(index)
+                    }
+                    // A choice of the user's does not cut the list loose from the
+                    // board the controller shows.
+                    Binding {
+                        target: board_list
+                        property: "currentIndex"
+                        value: contract.board_ports.indexOf(contract.port_name)
+                    }
+
                     ActionButton {
                         objectName: "driver_button"
                         text: "Télécharger le pilote TOVEX"
