@@ -11,6 +11,7 @@
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_job.h"
 #include "firmware_files.h"
+#include "scratch_dir.h"
 #include "sim/simulated_board.h"
 #include "wav_builder.h"
 
@@ -25,12 +26,7 @@ const std::string EMPTY_BOARD =
 
 class HeadlessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-headless-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.empty()); }
 
     ChildResult tovexa(std::vector<std::string> arguments) const {
         ChildRun run;
@@ -43,7 +39,9 @@ protected:
 
     std::string state() const { return scratch_ + "/board.state"; }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-headless"};
+
+    std::string scratch_ = scratch_dir_.path();
 };
 
 TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {

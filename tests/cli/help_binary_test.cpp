@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 
 namespace tovexa::testing {
 namespace {
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 class HelpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-help-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.empty()); }
 
     // No display: an attempt to open the window fails at once instead of
     // printing help.
@@ -38,7 +34,9 @@ protected:
         return run_child(run, scratch_);
     }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-help"};
+
+    std::string scratch_ = scratch_dir_.path();
 };
 
 TEST_F(HelpTest, ProgramHelpListsTheUsageOfEveryVerb) {

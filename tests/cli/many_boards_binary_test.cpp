@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 #include "sim/simulated_board.h"
 #include "wav_builder.h"
 
@@ -31,12 +32,7 @@ const std::string TONE = AUDIO_FIXTURES "/tone_mono_44100.mp3";
 
 class ManyBoardsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-boards-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.empty()); }
 
     std::string state(const std::string& name = "board.state") const {
         return scratch_ + "/" + name;
@@ -59,7 +55,9 @@ protected:
         return board.sounds();
     }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-boards"};
+
+    std::string scratch_ = scratch_dir_.path();
     mutable std::atomic<int> runs_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "common/file_bytes.h"
+#include "scratch_dir.h"
 
 namespace tovexa {
 namespace {
@@ -16,22 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-// A missing refusal would block on the pipe or read the device for ever:
-// the test is killed rather than left hanging.
-class AlarmGuard {
-public:
-    explicit AlarmGuard(unsigned seconds) { ::alarm(seconds); }
-    ~AlarmGuard() { ::alarm(0); }
-};
-
 class ReadFileBytes : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-bytes-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::string file_of(std::size_t size) {
         const std::string path = dir_ / ("f" + std::to_string(size));
@@ -39,7 +27,9 @@ protected:
         return path;
     }
 
-    fs::path dir_;
+    ::tovexa::testing::ScratchDir scratch_dir_{"tovexa-bytes"};
+
+    fs::path dir_ = scratch_dir_.path();
 };
 
 TEST_F(ReadFileBytes, AnythingButARegularFileIsRefusedAtOnce) {
@@ -55,7 +45,7 @@ TEST_F(ReadFileBytes, AnythingButARegularFileIsRefusedAtOnce) {
         {dir_, "Is a directory"},
         {dir_ / "absent", "No such file or directory"},
     };
-    const AlarmGuard guard(10);
+    const ::tovexa::testing::AlarmGuard guard(10);
     for (const Row& row : rows) {
         auto bytes = read_file_bytes(row.path, 1024);
         ASSERT_FALSE(bytes.ok()) << row.path;
