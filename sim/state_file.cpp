@@ -10,6 +10,8 @@
 #include <system_error>
 #include <variant>
 
+#include "common/write_all.h"
+
 namespace tovexa::sim {
 namespace {
 
@@ -41,18 +43,6 @@ void sync_folder(const std::string& path) {
         (void)::fsync(folder.get());
 }
 
-bool write_whole(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // A complete copy of `text` on disk under a fresh name beside `path`.
 struct Temporary {
     std::string name;
@@ -64,7 +54,7 @@ Result<Temporary> write_temporary(const std::string& path, std::string_view text
     const int fd = ::mkstemp(name.data());
     if (fd < 0)
         return save_failed(path, errno);
-    if (!write_whole(fd, text) || ::fsync(fd) != 0) {
+    if (!write_all(fd, text) || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
         ::unlink(name.c_str());
