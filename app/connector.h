@@ -1,6 +1,7 @@
 #pragma once
 // The ports this process opens: device nodes through termios and, while
-// TOVEXA_SIMULATOR is set, the simulated TOVEX, paced at the real line rate.
+// TOVEXA_SIMULATOR is set, the simulated TOVEX boxes, each paced at the real
+// line rate on its own.
 
 #include "serial/port_device.h"
 

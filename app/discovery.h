@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/port_entry.h"
+#include "app/ports/identify.h"
 
 namespace tovexa::app {
 
@@ -19,14 +20,20 @@ inline constexpr const char* NO_BOARD_TEXT =
 inline constexpr const char* UNRECOGNISED_PREFIX =
     "Aucun bruiteur Ravelle identifié. Ports USB vus : ";
 
-// The programmer's port name, or the text that says why there is none.
+// The programmers' port names, the preferred one first, or the text that
+// says why there is none.
 struct FoundPort {
-    std::string port_name;
+    std::vector<std::string> port_names;  // never empty
 };
 struct NoPort {
     std::string status_text;
 };
 using Discovery = std::variant<FoundPort, NoPort>;
+
+// Every identified TOVEX in the order of preference. A device listed twice,
+// under its call-out node (/dev/cu.…) and its dial-in node (/dev/tty.…),
+// counts once, under the node listed first.
+std::vector<ProgrammerPort> discover_all(const std::vector<PortEntry>& ports);
 
 Discovery discover_port(const std::vector<PortEntry>& ports);
 

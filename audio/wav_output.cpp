@@ -12,6 +12,7 @@
 
 #include "audio/wav_muxer.h"
 #include "common/unique_fd.h"
+#include "common/write_all.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -31,25 +32,16 @@ Error system_failure() {
 }
 
 // 0, or the system's failure as an FFmpeg code.
-int write_all(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return written < 0 ? AVERROR(errno) : AVERROR(EIO);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
+int write_bytes(int fd, std::span<const std::uint8_t> bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return write_all(fd, text) ? 0 : AVERROR(errno);
 }
 
 // A file that seeks.
 class FileOutput final : public MuxOutput {
 public:
     explicit FileOutput(int fd) : fd_(fd) {}
-    int write(std::span<const std::uint8_t> bytes) override { return write_all(fd_, bytes); }
+    int write(std::span<const std::uint8_t> bytes) override { return write_bytes(fd_, bytes); }
     std::int64_t seek(std::int64_t offset, int whence) override {
         const off_t moved = ::lseek(fd_, static_cast<off_t>(offset), whence);
         return moved < 0 ? AVERROR(errno) : moved;
@@ -126,13 +118,13 @@ public:
         const auto start = static_cast<std::size_t>(sent_);
         if (start < header_.size()) {
             const std::size_t from_header = std::min(bytes.size(), header_.size() - start);
-            if (int failed = write_all(fd_, std::span(header_).subspan(start, from_header))) {
+            if (int failed = write_bytes(fd_, std::span(header_).subspan(start, from_header))) {
                 return failed;
             }
             bytes = bytes.subspan(from_header);
         }
         sent_ = position_.at;
-        return write_all(fd_, bytes);
+        return write_bytes(fd_, bytes);
     }
     std::int64_t seek(std::int64_t offset, int whence) override {
         const std::int64_t moved = position_.seek(offset, whence, sent_);

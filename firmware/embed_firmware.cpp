@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     const std::string input = argv[1];
     const std::string output = argv[2];
 
-    const auto bytes = tovexa::read_file_bytes(input);
+    const auto bytes = tovexa::read_file_bytes(input, tovexa::firmware::MAX_FIRMWARE_FILE);
     if (!bytes)
         return refuse(input, bytes.error());
     const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());

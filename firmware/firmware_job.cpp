@@ -22,7 +22,7 @@ Result<std::string> read_firmware_file(const std::string& path) {
         return fail("fichier trop gros pour un firmware (" + std::to_string(size) +
                     " octets) : programmation refusée");
     }
-    auto bytes = read_file_bytes(path);
+    auto bytes = read_file_bytes(path, MAX_FIRMWARE_FILE);
     if (!bytes)
         return fail("lecture du firmware : " + bytes.error());
     return std::string(bytes->begin(), bytes->end());

@@ -21,9 +21,6 @@ using ImageFile = std::optional<std::string>;
 // image beyond its progress (that its compares are skipped).
 using NoticeSink = std::function<void(const std::string& text)>;
 
-// Far more than the HEX text of a whole flash: a larger file is no firmware.
-inline constexpr std::size_t MAX_FIRMWARE_FILE = 1024 * 1024;
-
 inline constexpr const char* TEXT_COMPARES_SKIPPED =
     "firmware protégé en lecture (CRP1 ou CRP2) : le bootloader refusera de comparer la mémoire "
     "flash, la programmation ne sera pas vérifiée.";

@@ -12,6 +12,9 @@
 
 namespace tovexa::firmware {
 
+// Far more than the HEX text of a whole flash: a larger file is no firmware.
+inline constexpr std::size_t MAX_FIRMWARE_FILE = 1024 * 1024;
+
 // Sectors 0 to 7, the only ones the session prepares and erases.
 inline constexpr std::size_t WRITABLE_FLASH_SIZE = 8 * 4096;
 

@@ -1,5 +1,5 @@
-// The simulated board's file: a text file, versioned by its first line,
-// written whole to a temporary name and then renamed over the old one.
+// The simulated board's state as text, versioned by its first line; the
+// StateFile keeps it on disk.
 //
 //   TOVEXA-SIMULATED-BOARD 1
 //   format_date <hex bytes>
@@ -7,7 +7,6 @@
 //   flash <hex bytes, SIM_FLASH_SIZE of them>
 //   end
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -70,8 +69,14 @@ bool read_byte_field(std::istringstream& in, std::uint8_t& out) {
 
 bool SimulatedBoard::load(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    return file && (text << file.rdbuf()) && take_state(text.str());
+}
+
+bool SimulatedBoard::take_state(const std::string& text) {
+    std::istringstream file(text);
     std::string line;
-    if (!file || !std::getline(file, line) || line != MAGIC_LINE)
+    if (!std::getline(file, line) || line != MAGIC_LINE)
         return false;
 
     std::string format_date;
@@ -118,32 +123,20 @@ bool SimulatedBoard::load(const std::string& path) {
     return true;
 }
 
-Status SimulatedBoard::save(const std::string& path) const {
+std::string SimulatedBoard::state_text() const {
     std::ostringstream out;
-    {
-        std::lock_guard lock(mutex_);
-        out << MAGIC_LINE << '\n' << "format_date " << hex_word(format_date_) << '\n';
-        for (const StoredSound& s : sounds_) {
-            out << "sound " << hex_word(s.name) << ' ' << s.size << ' ' << s.start << ' '
-                << unsigned(s.kind) << ' ' << unsigned(s.day) << ' ' << unsigned(s.month) << ' '
-                << unsigned(s.year) << ' ' << unsigned(s.hour) << '\n';
-        }
-        out << "flash "
-            << to_hex(std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()))
-            << '\n'
-            << "end\n";
+    std::lock_guard lock(mutex_);
+    out << MAGIC_LINE << '\n' << "format_date " << hex_word(format_date_) << '\n';
+    for (const StoredSound& s : sounds_) {
+        out << "sound " << hex_word(s.name) << ' ' << s.size << ' ' << s.start << ' '
+            << unsigned(s.kind) << ' ' << unsigned(s.day) << ' ' << unsigned(s.month) << ' '
+            << unsigned(s.year) << ' ' << unsigned(s.hour) << '\n';
     }
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!(file << out.str()) || !file.flush())
-            return fail("écriture " + temporary + " échouée");
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail("écriture " + path + " échouée");
-    }
-    return {};
+    out << "flash "
+        << to_hex(std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()))
+        << '\n'
+        << "end\n";
+    return out.str();
 }
 
 }  // namespace tovexa::sim

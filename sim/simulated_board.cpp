@@ -50,7 +50,7 @@ Bytes valid_flash_image() {
 }
 
 SimulatedBoard::SimulatedBoard(std::string store_path, BootloaderFactory bootloader)
-    : store_path_(std::move(store_path)),
+    : store_(std::move(store_path)),
       bootloader_factory_(std::move(bootloader)),
       format_date_(FACTORY_FORMAT_DATE),
       flash_(valid_flash_image()),
@@ -158,13 +158,33 @@ Status SimulatedBoard::acquire_port() {
     std::lock_guard lock(mutex_);
     if (held_ || take_fault(faults_.port_held))
         return fail(BUSY_TEXT);
+    if (!store_.path().empty()) {
+        // Another process may have changed the board since this one started.
+        auto text = store_.lock_and_read(state_text());
+        if (!text)
+            return std::move(text).take_error();
+        if (!take_state(*text)) {
+            store_.unlock();
+            return fail("le fichier " + store_.path() +
+                        " n'est pas l'état d'un bruiteur simulé ; il est laissé tel quel");
+        }
+    }
+    storage_failure_.reset();
     held_ = true;
+    return {};
+}
+
+Status SimulatedBoard::storage_status() const {
+    std::lock_guard lock(mutex_);
+    if (storage_failure_)
+        return fail(*storage_failure_);
     return {};
 }
 
 void SimulatedBoard::release_port() {
     std::lock_guard lock(mutex_);
     held_ = false;
+    store_.unlock();
     // Closing the port drops both lines: a board held in reset starts again.
     rts_ = false;
     if (dtr_)
@@ -209,21 +229,30 @@ std::vector<Reply> SimulatedBoard::receive(std::span<const std::uint8_t> bytes) 
     return peer_->receive(bytes);
 }
 
-void SimulatedBoard::save_if_stored() const {
-    // A board that cannot be saved keeps working from memory.
-    if (!store_path_.empty())
-        (void)save(store_path_);
+void SimulatedBoard::save_if_stored() {
+    if (store_.path().empty())
+        return;
+    // Nothing kept: the host must hear of it, as of a failing memory chip.
+    if (auto saved = store_.replace(state_text()); !saved)
+        storage_failure_ = saved.error();
 }
 
-std::shared_ptr<SimulatedBoard> simulated_board_from_environment(
-    SimulatedBoard::BootloaderFactory bootloader) {
+SimulatedBoards simulated_boards_from_environment(
+    const SimulatedBoard::BootloaderFactory& bootloader) {
     const char* path = std::getenv(SIMULATOR_ENV);
     if (path == nullptr)
-        return nullptr;
-    auto board = std::make_shared<SimulatedBoard>(path, std::move(bootloader));
-    if (*path != '\0')
-        board->load(path);
-    return board;
+        return {};
+    const std::size_t count = simulated_board_count(std::getenv(SIMULATOR_BOARDS_ENV));
+    SimulatedBoards boards;
+    for (std::size_t index = 0; index < count; ++index) {
+        auto board =
+            std::make_shared<SimulatedBoard>(simulated_state_path(path, index), bootloader);
+        BoardIdentity identity = board->identity();
+        identity.serial = simulated_board_serial(index);
+        board->set_identity(std::move(identity));
+        boards.push_back(std::move(board));
+    }
+    return boards;
 }
 
 }  // namespace tovexa::sim

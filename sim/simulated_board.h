@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "serial/port_device.h"
 #include "sim/faults.h"
 #include "sim/peer.h"
+#include "sim/state_file.h"
 
 namespace tovexa::sim {
 
@@ -58,8 +60,9 @@ class SimulatedBoard {
 public:
     using BootloaderFactory = std::function<std::unique_ptr<Peer>(SimulatedBoard&)>;
 
-    // `store_path`: where every completed change is saved; empty keeps the
-    // board in memory only.
+    // `store_path`: the file the board is loaded from when its port opens,
+    // and where every completed change is saved; empty keeps the board in
+    // memory only.
     explicit SimulatedBoard(std::string store_path = {}, BootloaderFactory bootloader = {});
     ~SimulatedBoard();
     SimulatedBoard(const SimulatedBoard&) = delete;
@@ -95,24 +98,32 @@ public:
     void set_bootloader_factory(BootloaderFactory factory);
 
     // --- the port side, used by the simulated port device ---
+    // Holds the port until release_port; with a store, also locks its file
+    // against other processes and loads the board from it. A file that is
+    // not a simulated board's state is refused and left as it is.
     Status acquire_port();
     void release_port();
+    // The failure of the last save while the port is held, as a board whose
+    // memory failed: the port's reads and writes fail with it.
+    Status storage_status() const;
     // Bytes that a program starting now emits (none otherwise).
     Bytes set_modem_line(serial::ModemLine line, bool asserted);
     std::vector<Reply> receive(std::span<const std::uint8_t> bytes);
 
     // --- persistence ---
-    // A missing, foreign or damaged file leaves a fresh board; tells whether
-    // the file was taken.
+    // A missing, foreign or damaged file leaves the board as it was; tells
+    // whether the file was taken.
     bool load(const std::string& path);
-    Status save(const std::string& path) const;
+    bool take_state(const std::string& text);
+    std::string state_text() const;
 
 private:
     Bytes start_program();
-    void save_if_stored() const;
+    void save_if_stored();
 
     mutable std::recursive_mutex mutex_;
-    std::string store_path_;
+    StateFile store_;
+    std::optional<std::string> storage_failure_;
     BootloaderFactory bootloader_factory_;
     BoardIdentity identity_;
     std::string format_date_;
@@ -127,10 +138,16 @@ private:
     bool held_ = false;
 };
 
-// The board that TOVEXA_SIMULATOR switches on, loaded from the file it names
-// (memory only when empty); null when the variable is not set. The caller
-// keeps it for as long as the simulated port should exist.
-std::shared_ptr<SimulatedBoard> simulated_board_from_environment(
-    SimulatedBoard::BootloaderFactory bootloader = {});
+// The boards behind the simulated TOVEX ports, the k-th behind
+// simulated_port_name(k).
+using SimulatedBoards = std::vector<std::shared_ptr<SimulatedBoard>>;
+
+// The boards that TOVEXA_SIMULATOR switches on, as many as
+// TOVEXA_SIMULATOR_BOARDS asks for, each with its own serial number and its
+// own file beside the one named (memory only when the name is empty); none
+// when the variable is not set. The caller keeps them for as long as the
+// simulated ports should exist.
+SimulatedBoards simulated_boards_from_environment(
+    const SimulatedBoard::BootloaderFactory& bootloader = {});
 
 }  // namespace tovexa::sim

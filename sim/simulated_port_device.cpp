@@ -42,6 +42,8 @@ void SimulatedPortDevice::queue(const Bytes& bytes, serial::Duration delay) {
 
 Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffer,
                                                    serial::Duration timeout) {
+    if (auto memory = board_->storage_status(); !memory)
+        return std::move(memory).take_error();
     if (buffer.empty())
         return std::size_t{0};
     const serial::TimePoint now = clock_->now();
@@ -61,6 +63,8 @@ Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffe
 
 Result<std::size_t> SimulatedPortDevice::write_some(std::span<const std::uint8_t> bytes,
                                                     serial::Duration) {
+    if (auto memory = board_->storage_status(); !memory)
+        return std::move(memory).take_error();
     // Like a driver's transmit buffer: a write returns once its bytes fit,
     // and they reach the board at the line rate after those already queued.
     // Sleeping per write instead would add every sleep's overshoot to a
@@ -93,19 +97,44 @@ Status SimulatedPortDevice::set_modem_line(serial::ModemLine line, bool asserted
     return {};
 }
 
-serial::Connector simulated_connector(std::shared_ptr<SimulatedBoard> board, serial::Clock& clock,
-                                      bool paced) {
-    return serial::Connector{
-        [board, &clock, paced](const std::string& port,
-                               std::uint32_t baud) -> Result<std::unique_ptr<serial::PortDevice>> {
-            if (port != SIMULATED_PORT_NAME)
-                return fail(NO_SUCH_PORT_TEXT);
-            auto device = SimulatedPortDevice::open(board, clock, baud, paced);
+namespace {
+
+// The index of `port` among the simulated ports, or `count` when it is none.
+std::size_t simulated_index(const std::string& port, std::size_t count) {
+    for (std::size_t index = 0; index < count; ++index) {
+        if (port == simulated_port_name(index))
+            return index;
+    }
+    return count;
+}
+
+}  // namespace
+
+serial::Connector simulated_connector(SimulatedBoards boards, serial::Clock& clock, bool paced,
+                                      serial::PortOpener others) {
+    const std::size_t count = boards.size();
+    serial::Connector connector{
+        [boards = std::move(boards), &clock, paced, others = std::move(others)](
+            const std::string& port,
+            std::uint32_t baud) -> Result<std::unique_ptr<serial::PortDevice>> {
+            const std::size_t index = simulated_index(port, boards.size());
+            if (index == boards.size())
+                return others ? others(port, baud) : fail(NO_SUCH_PORT_TEXT);
+            auto device = SimulatedPortDevice::open(boards[index], clock, baud, paced);
             if (!device)
                 return std::move(device).take_error();
             return std::unique_ptr<serial::PortDevice>(std::move(*device));
         },
-        &clock, [](const std::string& port) { return port == SIMULATED_PORT_NAME; }};
+        &clock};
+    connector.is_simulated = [count](const std::string& port) {
+        return simulated_index(port, count) < count;
+    };
+    return connector;
+}
+
+serial::Connector simulated_connector(std::shared_ptr<SimulatedBoard> board, serial::Clock& clock,
+                                      bool paced) {
+    return simulated_connector(SimulatedBoards{std::move(board)}, clock, paced);
 }
 
 }  // namespace tovexa::sim

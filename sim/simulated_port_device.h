@@ -55,8 +55,11 @@ private:
     serial::TimePoint line_free_{};  // when the last byte written leaves the line
 };
 
-// Opens SIMULATED_PORT_NAME on `board`; any other name fails as a missing
-// device.
+// Opens simulated_port_name(k) on boards[k]; any other name goes to
+// `others`, or fails as a missing device when there is none.
+serial::Connector simulated_connector(SimulatedBoards boards, serial::Clock& clock, bool paced,
+                                      serial::PortOpener others = {});
+// One board behind SIMULATED_PORT_NAME.
 serial::Connector simulated_connector(std::shared_ptr<SimulatedBoard> board, serial::Clock& clock,
                                       bool paced);
 

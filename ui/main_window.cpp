@@ -64,6 +64,15 @@ void MainWindow::set_status_text(const QString& value) {
 void MainWindow::set_audio_path(const QString& value) {
     assign(this, audio_path_, value, &MainWindow::audio_path_changed);
 }
+void MainWindow::set_board_ports(const QStringList& value) {
+    assign(this, board_ports_, value, &MainWindow::board_ports_changed);
+}
+void MainWindow::set_board_serials(const QStringList& value) {
+    assign(this, board_serials_, value, &MainWindow::board_serials_changed);
+}
+void MainWindow::set_sound_fits(bool value) {
+    assign(this, sound_fits_, value, &MainWindow::sound_fits_changed);
+}
 void MainWindow::set_firmware_path(const QString& value) {
     assign(this, firmware_path_, value, &MainWindow::firmware_path_changed);
 }
@@ -84,9 +93,6 @@ void MainWindow::set_analysis_text(const QString& value) {
 }
 void MainWindow::set_analysis_tone(int value) {
     assign(this, analysis_tone_, value, &MainWindow::analysis_tone_changed);
-}
-void MainWindow::set_sound_fits(bool value) {
-    assign(this, sound_fits_, value, &MainWindow::sound_fits_changed);
 }
 void MainWindow::set_can_listen(bool value) {
     assign(this, can_listen_, value, &MainWindow::can_listen_changed);

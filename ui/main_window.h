@@ -1,11 +1,12 @@
 #pragma once
 // The window's contract with the controller: the whole application state as
-// properties, and the user's requests as argument-less signals. The QML
-// window binds to it; the controller writes it and listens to it.
+// properties, and the user's requests as signals. The QML window binds to it;
+// the controller writes it and listens to it.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 namespace tovexa::ui {
 
@@ -47,6 +48,12 @@ class MainWindow : public QObject {
     Q_PROPERTY(int status_kind READ status_kind WRITE set_status_kind NOTIFY status_kind_changed)
     Q_PROPERTY(QString status_text READ status_text WRITE set_status_text NOTIFY status_text_changed)
     Q_PROPERTY(QString audio_path READ audio_path WRITE set_audio_path NOTIFY audio_path_changed)
+    // Every TOVEX found, the one shown being `port_name`; with more than one
+    // the window offers the choice. `board_serials` runs alongside: each
+    // board's serial number once read, empty before.
+    Q_PROPERTY(QStringList board_ports READ board_ports WRITE set_board_ports NOTIFY board_ports_changed)
+    Q_PROPERTY(QStringList board_serials READ board_serials WRITE set_board_serials NOTIFY board_serials_changed)
+    Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
     Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
     Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
     Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
@@ -54,7 +61,6 @@ class MainWindow : public QObject {
     Q_PROPERTY(bool trim_silence READ trim_silence WRITE set_trim_silence NOTIFY trim_silence_changed)
     Q_PROPERTY(QString analysis_text READ analysis_text WRITE set_analysis_text NOTIFY analysis_text_changed)
     Q_PROPERTY(int analysis_tone READ analysis_tone WRITE set_analysis_tone NOTIFY analysis_tone_changed)
-    Q_PROPERTY(bool sound_fits READ sound_fits WRITE set_sound_fits NOTIFY sound_fits_changed)
     Q_PROPERTY(bool can_listen READ can_listen WRITE set_can_listen NOTIFY can_listen_changed)
     Q_PROPERTY(bool listening READ listening WRITE set_listening NOTIFY listening_changed)
     Q_PROPERTY(QString listen_hint READ listen_hint WRITE set_listen_hint NOTIFY listen_hint_changed)
@@ -79,6 +85,12 @@ public:
     int status_kind() const { return status_kind_; }
     QString status_text() const { return status_text_; }
     QString audio_path() const { return audio_path_; }
+    QStringList board_ports() const { return board_ports_; }
+    QStringList board_serials() const { return board_serials_; }
+    // False while the chosen sound is known not to fit the board (too long,
+    // three sounds already, or not decodable): "Écrire le son" then says
+    // why and stays disabled.
+    bool sound_fits() const { return sound_fits_; }
     // The maker's file to flash; empty for the built-in image. Not displayed.
     QString firmware_path() const { return firmware_path_; }
     // Which image a flash would write, with its size and CRC-32.
@@ -91,8 +103,6 @@ public:
     // The line under the file row: the chosen sound against the free memory.
     QString analysis_text() const { return analysis_text_; }
     int analysis_tone() const { return analysis_tone_; }
-    // False once the chosen sound is known not to fit: no writing then.
-    bool sound_fits() const { return sound_fits_; }
     // "Écouter" may be pressed: to start, or to stop what plays.
     bool can_listen() const { return can_listen_; }
     bool listening() const { return listening_; }
@@ -115,6 +125,9 @@ public:
     void set_status_kind(int value);
     void set_status_text(const QString& value);
     void set_audio_path(const QString& value);
+    void set_board_ports(const QStringList& value);
+    void set_board_serials(const QStringList& value);
+    void set_sound_fits(bool value);
     void set_firmware_path(const QString& value);
     void set_firmware_line(const QString& value);
     void set_standin_notice(const QString& value);
@@ -122,7 +135,6 @@ public:
     void set_trim_silence(bool value);
     void set_analysis_text(const QString& value);
     void set_analysis_tone(int value);
-    void set_sound_fits(bool value);
     void set_can_listen(bool value);
     void set_listening(bool value);
     void set_listen_hint(const QString& value);
@@ -135,6 +147,10 @@ signals:
     void format_memory();
     void flash_firmware();
     void download_driver();
+    // The user picked the board at `index` of `board_ports`.
+    void choose_board(int index);
+    // Files dropped on the window, as the drop gives them.
+    void drop_audio(const QList<QUrl>& urls);
     void browse_firmware();
     // "Écouter": starts playing the chosen sound, or stops it.
     void listen();
@@ -155,6 +171,9 @@ signals:
     void status_kind_changed();
     void status_text_changed();
     void audio_path_changed();
+    void board_ports_changed();
+    void board_serials_changed();
+    void sound_fits_changed();
     void firmware_path_changed();
     void firmware_line_changed();
     void standin_notice_changed();
@@ -162,7 +181,6 @@ signals:
     void trim_silence_changed();
     void analysis_text_changed();
     void analysis_tone_changed();
-    void sound_fits_changed();
     void can_listen_changed();
     void listening_changed();
     void listen_hint_changed();
@@ -184,6 +202,9 @@ private:
     int status_kind_ = STATUS_NEUTRAL;
     QString status_text_ = QString::fromUtf8(INITIAL_STATUS_TEXT);
     QString audio_path_;
+    QStringList board_ports_;
+    QStringList board_serials_;
+    bool sound_fits_ = true;
     QString firmware_path_;
     QString firmware_line_;
     QString standin_notice_;
@@ -191,7 +212,6 @@ private:
     bool trim_silence_ = false;
     QString analysis_text_;
     int analysis_tone_ = ANALYSIS_STANDARD;
-    bool sound_fits_ = true;
     bool can_listen_ = false;
     bool listening_ = false;
     QString listen_hint_;

@@ -1,7 +1,9 @@
 #include "ui/window_loader.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QQmlComponent>
+#include <QStyleHints>
 #include <QUrl>
 
 // Resources of a static library are only linked in when referenced.
@@ -13,6 +15,9 @@ namespace tovexa::ui {
 
 Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainWindow& contract) {
     init_ui_resources();
+    // macOS lets Tab reach text fields only, unless the user turned on
+    // keyboard navigation: a window of buttons would then be out of reach.
+    QGuiApplication::styleHints()->setTabFocusBehavior(Qt::TabFocusAllControls);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/tovexa/Main.qml")));
     if (component.isError())
         return fail(component.errorString().toStdString());

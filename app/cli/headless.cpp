@@ -2,12 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/cli/headless_options.h"
 #include "app/cli/info_json.h"
+#include "app/cli/many_boards.h"
 #include "app/discovery.h"
 #include "app/doctor/findings.h"
 #include "app/doctor/open_check.h"
@@ -38,41 +42,6 @@ int failed(const std::string& text) {
     return EXIT_FAILED;
 }
 
-// The port given with --port, else the one discovery finds.
-std::optional<std::string> choose_port(const HeadlessOptions& options) {
-    if (options.port)
-        return options.port;
-    auto ports = list_ports();
-    const Discovery found = discover_port(ports ? *ports : std::vector<PortEntry>{});
-    if (const auto* port = std::get_if<FoundPort>(&found))
-        return port->port_name;
-    print(stderr, std::get<NoPort>(found).status_text);
-    return std::nullopt;
-}
-
-int run_info(const std::string& port, bool json, const serial::Connector& connector) {
-    auto info = board::read_board_info(connector, port);
-    if (!info)
-        return failed(info.error());
-    if (json) {
-        std::fputs(board_info_json(port, *info).c_str(), stdout);
-        return EXIT_OK;
-    }
-    print(stdout, board::device_line(*info));
-    print(stdout, board::memory_text(*info));
-    for (const auto& entry : info->sound_entries)
-        print(stdout, board::sound_line(entry));
-    return EXIT_OK;
-}
-
-int run_format(const std::string& port, const serial::Connector& connector) {
-    print(stderr, "Formatage de la mémoire…");
-    if (auto formatted = board::format_board(connector, port); !formatted)
-        return failed(formatted.error());
-    print(stdout, "Opération terminée avec succès.");
-    return EXIT_OK;
-}
-
 // A bar on a terminal, one line per percentage when standard error is a
 // file or a pipe.
 void show_percent(std::uint8_t percent) {
@@ -89,6 +58,83 @@ void show_percent(std::uint8_t percent) {
     std::fflush(stderr);
 }
 
+// One board, printed as the single-board commands always did: steps and
+// progress on standard error, results on standard output.
+class PlainReport final : public BoardReport {
+public:
+    void progress(const std::string& text) override { print(stderr, text); }
+    void percent(std::uint8_t percent) override { show_percent(percent); }
+    void notice(const std::string& text) override { print(stderr, text); }
+    void result(const std::vector<std::string>& lines) override {
+        for (const std::string& line : lines)
+            print(stdout, line);
+    }
+    void name_board(const std::string&) override {}
+};
+
+// The ports to work on: those named with --port, every TOVEX with --all,
+// else the one discovery picks. None after saying why.
+std::vector<std::string> choose_ports(const HeadlessOptions& options) {
+    if (!options.ports.empty())
+        return options.ports;
+    auto listed = list_ports();
+    const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
+    if (const auto* port = std::get_if<FoundPort>(&found)) {
+        if (options.all)
+            return port->port_names;
+        return {port->port_names.front()};
+    }
+    print(stderr, std::get<NoPort>(found).status_text);
+    return {};
+}
+
+// The records that `info --json` prints once every board is done.
+class Records {
+public:
+    void keep(const std::string& port, board::BoardInfo info) {
+        std::lock_guard lock(mutex_);
+        records_.insert_or_assign(port, std::move(info));
+    }
+    const board::BoardInfo* find(const std::string& port) const {
+        const auto it = records_.find(port);
+        return it == records_.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, board::BoardInfo> records_;
+};
+
+BoardTask info_task(const serial::Connector& connector, Records* json) {
+    return [&connector, json](const std::string& port, BoardReport& report) -> Status {
+        auto info = board::read_board_info(connector, port);
+        if (!info)
+            return std::move(info).take_error();
+        report.name_board(info->serial);
+        if (json) {
+            json->keep(port, std::move(*info));
+            return {};
+        }
+        std::vector<std::string> lines{board::device_line(*info), board::memory_text(*info)};
+        for (const auto& entry : info->sound_entries)
+            lines.push_back(board::sound_line(entry));
+        report.result(lines);
+        return {};
+    };
+}
+
+BoardTask format_task(const serial::Connector& connector) {
+    return [&connector](const std::string& port, BoardReport& report) -> Status {
+        report.progress("Formatage de la mémoire…");
+        auto formatted = board::format_board(connector, port);
+        if (!formatted)
+            return std::move(formatted).take_error();
+        report.name_board(formatted->serial);
+        report.result({"Opération terminée avec succès."});
+        return {};
+    };
+}
+
 audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
     audio::ConversionOptions conversion;
     conversion.normalize = options.normalize;
@@ -99,31 +145,32 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
 // The board's record comes first: decoding stops once the sound cannot fit
 // in its free memory, and the window's rules are checked against it before
 // any byte of the write reaches the port. The write then checks them again
-// on its own link and confirms the sound.
-int run_write(const std::string& port, const HeadlessOptions& options,
-              const serial::Connector& connector) {
-    const std::string& file = *options.file;
-    // A file that cannot even be opened never restarts the board.
-    if (auto source = audio::FileSource::open(file); !source)
-        return failed(source.error());
-    auto before = board::read_board_info(connector, port);
-    if (!before)
-        return failed(before.error());
-    auto samples = board::decode_for_board(file, conversion_options(options), &*before);
-    if (!samples)
-        return failed(samples.error());
-    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
-    const board::SoundFit fit = board::sound_fit(*before, pages.size());
-    print(stderr, board::duration_line(fit));
-    if (auto fits = board::fit_status(fit); !fits)
-        return failed(fits.error());
-    print(stderr, "Écriture du son…");
-    auto written =
-        board::upload_pages(connector, port, board::sound_name_for(file), pages, show_percent);
-    if (!written)
-        return failed(written.error());
-    print(stdout, "Son écrit avec succès.");
-    return EXIT_OK;
+// on its own link and confirms the sound. Each board decodes for itself,
+// since each has its own free memory.
+BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
+    return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
+        const std::string& file = *options.file;
+        auto before = board::read_board_info(connector, port);
+        if (!before)
+            return std::move(before).take_error();
+        report.name_board(before->serial);
+        auto samples = board::decode_for_board(file, conversion_options(options), &*before);
+        if (!samples)
+            return std::move(samples).take_error();
+        const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+        const board::SoundFit fit = board::sound_fit(*before, pages.size());
+        report.notice(board::duration_line(fit));
+        if (auto fits = board::fit_status(fit); !fits)
+            return fits;
+        report.progress("Écriture du son…");
+        const auto percent = [&report](std::uint8_t value) { report.percent(value); };
+        auto written =
+            board::upload_pages(connector, port, board::sound_name_for(file), pages, percent);
+        if (!written)
+            return std::move(written).take_error();
+        report.result({"Son écrit avec succès."});
+        return {};
+    };
 }
 
 // What the board would play, as a WAV file; no port is involved.
@@ -139,20 +186,51 @@ int run_convert(const HeadlessOptions& options) {
     return EXIT_OK;
 }
 
-int run_flash(const std::string& port, const std::optional<std::string>& image,
-              const serial::Connector& connector) {
-    print(stderr, firmware::firmware_line(image));
-    print(stderr, "Ouverture du port…");
-    const auto progress = [](unsigned done, unsigned total) {
-        print(stderr, "Programmation " + std::to_string(done) + "/" + std::to_string(total) + "…");
+BoardTask flash_task(const serial::Connector& connector, const firmware::ImageFile& image) {
+    return [&connector, &image](const std::string& port, BoardReport& report) -> Status {
+        report.progress("Ouverture du port…");
+        const auto progress = [&report](unsigned done, unsigned total) {
+            report.progress("Programmation " + std::to_string(done) + "/" + std::to_string(total) +
+                            "…");
+        };
+        const auto notice = [&report](const std::string& text) { report.notice(text); };
+        if (auto status = firmware::run_firmware_job(connector, port, progress, image, notice);
+            !status)
+            return status;
+        report.result({"Programmation terminée avec succès."});
+        return {};
     };
-    const auto notice = [](const std::string& text) { print(stderr, text); };
-    if (auto status = firmware::run_firmware_job(connector, port, progress, image, notice);
-        !status) {
-        return failed(status.error());
-    }
-    print(stdout, "Programmation terminée avec succès.");
+}
+
+int run_one(const std::string& port, const BoardTask& task, const Records* json) {
+    PlainReport report;
+    if (auto done = task(port, report); !done)
+        return failed(done.error());
+    if (json)
+        std::fputs(board_info_json(port, *json->find(port)).c_str(), stdout);
     return EXIT_OK;
+}
+
+int run_many(const std::vector<std::string>& ports, const BoardTask& task, const Records* json,
+             const serial::Connector& connector) {
+    const std::vector<BoardOutcome> outcomes =
+        run_on_boards(ports, task, {stdout, stderr, connector.clock});
+    // With JSON, standard output holds the array alone.
+    std::fputs(boards_summary(outcomes).c_str(), json ? stderr : stdout);
+    if (json) {
+        std::vector<BoardRecord> records;
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            const board::BoardInfo* info = json->find(ports[i]);
+            records.push_back(
+                {ports[i], info ? Result<board::BoardInfo>(*info)
+                                : Result<board::BoardInfo>(fail(outcomes[i].status.error()))});
+        }
+        std::fputs(boards_json(records).c_str(), stdout);
+    }
+    std::fflush(stdout);
+    const bool all_done = std::all_of(outcomes.begin(), outcomes.end(),
+                                      [](const BoardOutcome& o) { return o.status.ok(); });
+    return all_done ? EXIT_OK : EXIT_FAILED;
 }
 
 // One line per check; fails, like the other verbs, with "Erreur : …" when
@@ -192,23 +270,41 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
         return run_convert(*options);
     if (verb == Verb::Doctor)
         return run_doctor(connector);
-    const auto port = choose_port(*options);
-    if (!port)
+    const std::vector<std::string> ports = choose_ports(*options);
+    if (ports.empty())
         return EXIT_FAILED;
+    // A file that cannot even be opened never restarts a board.
+    if (verb == Verb::Write) {
+        if (auto source = audio::FileSource::open(*options->file); !source)
+            return failed(source.error());
+    }
+    // One image for every board.
+    if (verb == Verb::Flash)
+        print(stderr, firmware::firmware_line(options->image));
+
+    Records records;
+    Records* json = options->json ? &records : nullptr;
+    BoardTask task;
     switch (verb) {
         case Verb::Info:
-            return run_info(*port, options->json, connector);
+            task = info_task(connector, json);
+            break;
         case Verb::Format:
-            return run_format(*port, connector);
+            task = format_task(connector);
+            break;
         case Verb::Write:
-            return run_write(*port, *options, connector);
+            task = write_task(connector, *options);
+            break;
         case Verb::Flash:
-            return run_flash(*port, options->image, connector);
+            task = flash_task(connector, options->image);
+            break;
         case Verb::Doctor:
         case Verb::Convert:
             break;
     }
-    return EXIT_FAILED;
+    if (!options->all && ports.size() == 1)
+        return run_one(ports.front(), task, json);
+    return run_many(ports, task, json, connector);
 }
 
 }  // namespace tovexa::app

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 
 namespace tovexa::app {
 namespace {
@@ -73,18 +74,24 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         return options;
     }
     for (const OptionSpec& option : spec.options) {
-        if (option.value_name && parser.values(option.name).size() > 1)
+        if (option.value_name && !option.repeatable && parser.values(option.name).size() > 1)
             return usage_error(verb, option_flag(option) + " donné plusieurs fois");
     }
     // Asking about an option the verb lacks makes QCommandLineParser complain.
     const auto given = [&](const char* name) {
         return option_named(spec, QLatin1String(name)) != nullptr && parser.isSet(name);
     };
-    if (given("port")) {
-        options.port = to_bytes(parser.value("port"));
-        if (options.port->empty())
+    for (const QString& value : given("port") ? parser.values("port") : QStringList{}) {
+        const std::string port = to_bytes(value);
+        if (port.empty())
             return usage_error(verb, "--port attend un nom de port");
+        // The same port twice is one board.
+        if (std::find(options.ports.begin(), options.ports.end(), port) == options.ports.end())
+            options.ports.push_back(port);
     }
+    options.all = given("all");
+    if (options.all && !options.ports.empty())
+        return usage_error(verb, "--all et --port ne vont pas ensemble");
     if (given("image")) {
         options.image = to_bytes(parser.value("image"));
         if (options.image->empty())

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/cli/verbs.h"
 #include "common/result.h"
@@ -12,8 +13,9 @@
 namespace tovexa::app {
 
 struct HeadlessOptions {
-    bool help = false;  // -h / --help: the verb's help, nothing else is checked
-    std::optional<std::string> port;
+    bool help = false;                  // -h / --help: the verb's help, nothing else is checked
+    std::vector<std::string> ports;     // --port, in order, each once
+    bool all = false;                   // --all: every TOVEX found
     std::optional<std::string> file;    // write, convert
     std::optional<std::string> image;   // flash: the maker's HEX file instead of the built-in one
     std::optional<std::string> output;  // convert: a path, or "-" for standard output

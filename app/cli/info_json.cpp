@@ -13,9 +13,8 @@ namespace {
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
 }
-}  // namespace
 
-std::string board_info_json(const std::string& port, const board::BoardInfo& info) {
+QJsonObject record_object(const std::string& port, const board::BoardInfo& info) {
     QJsonArray sounds;
     for (const board::SoundEntry& entry : info.sound_entries) {
         sounds.append(QJsonObject{
@@ -30,7 +29,7 @@ std::string board_info_json(const std::string& port, const board::BoardInfo& inf
             {"hour", entry.hour},
         });
     }
-    const QJsonObject record{
+    QJsonObject record{
         {"port", text(port)},
         {"product", text(info.product)},
         {"versions", text(info.versions)},
@@ -41,7 +40,25 @@ std::string board_info_json(const std::string& port, const board::BoardInfo& inf
         {"total_blocks", static_cast<qint64>(info.total_blocks)},
         {"sounds", sounds},
     };
-    return QJsonDocument(record).toJson(QJsonDocument::Indented).toStdString();
+    return record;
+}
+
+}  // namespace
+
+std::string board_info_json(const std::string& port, const board::BoardInfo& info) {
+    return QJsonDocument(record_object(port, info)).toJson(QJsonDocument::Indented).toStdString();
+}
+
+std::string boards_json(const std::vector<BoardRecord>& records) {
+    QJsonArray array;
+    for (const BoardRecord& record : records) {
+        if (record.info)
+            array.append(record_object(record.port, *record.info));
+        else
+            array.append(
+                QJsonObject{{"port", text(record.port)}, {"error", text(record.info.error())}});
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented).toStdString();
 }
 
 }  // namespace tovexa::app

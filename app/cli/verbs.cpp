@@ -6,7 +6,13 @@ namespace tovexa::app {
 namespace {
 
 constexpr const char* PORT_HELP =
-    "le port du TOVEX ; sans lui, il est trouvé comme le fait la fenêtre";
+    "le port du TOVEX, à répéter pour agir sur plusieurs à la fois ; sans lui, il est trouvé "
+    "comme le fait la fenêtre";
+constexpr const char* ALL_HELP =
+    "agit sur chaque TOVEX branché à la fois ; chaque ligne commence par le port du bruiteur "
+    "(ou son numéro de série une fois lu) et un bilan termine";
+constexpr OptionSpec PORT_OPTION{"port", "PORT", PORT_HELP, false, true};
+constexpr OptionSpec ALL_OPTION{"all", nullptr, ALL_HELP};
 
 constexpr const char* NORMALIZE_HELP =
     "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits";
@@ -74,6 +80,8 @@ std::string synopsis(const VerbSpec& spec) {
         text += option_word(option);
         if (!option.required)
             text += ']';
+        if (option.repeatable)
+            text += "…";
     }
     return text;
 }
@@ -86,13 +94,16 @@ const std::vector<VerbSpec>& verb_specs() {
          "info",
          "",
          "Lit le bruiteur : la ligne de l'appareil, la mémoire et une ligne par son.",
-         {{"port", "PORT", PORT_HELP}, {"json", nullptr, "écrit le relevé en JSON"}}},
+         {PORT_OPTION,
+          ALL_OPTION,
+          {"json", nullptr, "écrit le relevé en JSON (avec plusieurs bruiteurs, un tableau)"}}},
         {Verb::Write,
          "write",
          "FICHIER",
          "Écrit sur le bruiteur le son tiré d'un fichier audio (WAV, MP3, M4A, AIFF, FLAC…) ; "
          "la progression s'affiche sur la sortie d'erreur.",
-         {{"port", "PORT", PORT_HELP},
+         {PORT_OPTION,
+          ALL_OPTION,
           {"normalize", nullptr, NORMALIZE_HELP},
           {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
         {Verb::Convert,
@@ -109,14 +120,14 @@ const std::vector<VerbSpec>& verb_specs() {
          "format",
          "",
          "Efface définitivement tous les sons du bruiteur.",
-         {{"port", "PORT", PORT_HELP},
-          {"yes", nullptr, "confirme l'effacement (obligatoire)", true}}},
+         {PORT_OPTION, ALL_OPTION, {"yes", nullptr, "confirme l'effacement (obligatoire)", true}}},
         {Verb::Flash,
          "flash",
          "",
          "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel, ou "
          "avec le fichier du fabricant ; chaque unité copiée est comparée à ce qui a été envoyé.",
-         {{"port", "PORT", PORT_HELP},
+         {PORT_OPTION,
+          ALL_OPTION,
           {"image", "FICHIER.hex",
            "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"}}},
         {Verb::Doctor,
@@ -167,7 +178,8 @@ std::string program_help() {
         wrap(
             "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
             "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre ; ceux qui parlent au "
-            "bruiteur trouvent le TOVEX comme la fenêtre, sauf si --port nomme le port.",
+            "bruiteur trouvent le TOVEX comme la fenêtre, sauf si --port nomme le port, et avec "
+            "--all, ils agissent sur chaque TOVEX branché à la fois.",
             0, 0) +
         "\n\nVerbes :\n";
     for (const VerbSpec& spec : verb_specs())
@@ -190,6 +202,9 @@ std::string program_help() {
         help_line("TOVEXA_SIMULATOR",
                   "ajoute un TOVEX simulé ; sa valeur nomme le fichier qui garde la mémoire du "
                   "bruiteur simulé (vide : en mémoire seulement)") +
+        help_line("TOVEXA_SIMULATOR_BOARDS",
+                  "le nombre de TOVEX simulés, de 1 à 16 (1 par défaut) ; chacun garde sa mémoire "
+                  "dans son propre fichier, à côté de celui nommé") +
         help_line("TOVEXA_DEMO", "la fenêtre montre un bruiteur de démonstration") +
         help_line("TOVEXA_DEMO_DRIVER", "la fenêtre montre l'absence du pilote du TOVEX");
     return text;

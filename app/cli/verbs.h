@@ -16,7 +16,8 @@ struct OptionSpec {
     const char* name;        // without its dashes; one letter is a short option
     const char* value_name;  // nullptr for a flag
     const char* description;
-    bool required = false;  // the verb cannot run without it: shown bare in its usage
+    bool required = false;    // the verb cannot run without it: shown bare in its usage
+    bool repeatable = false;  // may be given several times: "…" after it in the usage
 };
 
 struct VerbSpec {

@@ -12,10 +12,12 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     using ui::MainWindow;
     connect(&window, &MainWindow::detect, this, &AppController::discover_board);
     connect(&window, &MainWindow::browse_audio, this, &AppController::browse_audio);
+    connect(&window, &MainWindow::drop_audio, this, &AppController::drop_audio);
     connect(&window, &MainWindow::write_sound, this, &AppController::write_sound);
     connect(&window, &MainWindow::format_memory, this, &AppController::format_memory);
     connect(&window, &MainWindow::flash_firmware, this, &AppController::flash_firmware);
     connect(&window, &MainWindow::download_driver, this, &AppController::download_driver);
+    connect(&window, &MainWindow::choose_board, this, &AppController::choose_board);
     connect(&window, &MainWindow::browse_firmware, this, &AppController::browse_firmware);
     connect(&window, &MainWindow::listen, this, &AppController::listen);
     // A new path or new options: another sound, heard and measured anew.
@@ -48,6 +50,17 @@ void AppController::browse_audio() {
     const std::optional<std::string> path = operations_.choose_audio_file();
     if (path)
         window_->set_audio_path(QString::fromStdString(*path));
+}
+
+void AppController::drop_audio(const QList<QUrl>& urls) {
+    if (!window_)
+        return;
+    for (const QUrl& url : urls) {
+        if (url.isLocalFile()) {
+            window_->set_audio_path(url.toLocalFile());
+            return;
+        }
+    }
 }
 
 void AppController::browse_firmware() {

@@ -34,11 +34,16 @@ public:
 
     void discover_board();
     void browse_audio();
+    // Takes the first local file of a drop as the audio file; addresses of
+    // anything else are ignored.
+    void drop_audio(const QList<QUrl>& urls);
     void write_sound();
     void format_memory();
     void flash_firmware();
     void browse_firmware();
     void download_driver();
+    // Shows and reads the board at `index` of the window's `board_ports`.
+    void choose_board(int index);
     // "Écouter": plays the chosen sound as the board will, or stops it.
     void listen();
 
@@ -58,6 +63,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void read_board(const std::string& port);
     void start_read_info(const std::string& port);
     // When no TOVEX was found: the doctor's first finding in the status line.
     void start_diagnosis(std::vector<PortEntry> ports);

@@ -1,5 +1,6 @@
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include "app/controller/app_controller.h"
 #include "app/controller/controller_texts.h"
@@ -39,6 +40,31 @@ void show_demo_board(ui::MainWindow& window) {
     window.set_sound_count(static_cast<int>(sounds.size()));
 }
 
+// The boards found, with the serial numbers already read of those that are
+// still there.
+void list_boards(ui::MainWindow& window, const std::vector<std::string>& ports) {
+    const QStringList old_ports = window.board_ports();
+    const QStringList old_serials = window.board_serials();
+    QStringList names;
+    QStringList serials;
+    for (const std::string& port : ports) {
+        names << text(port);
+        const auto known = old_ports.indexOf(names.back());
+        serials << (known >= 0 && known < old_serials.size() ? old_serials[known] : QString());
+    }
+    window.set_board_ports(names);
+    window.set_board_serials(serials);
+}
+
+void remember_serial(ui::MainWindow& window, const std::string& port, const std::string& serial) {
+    const auto index = window.board_ports().indexOf(text(port));
+    QStringList serials = window.board_serials();
+    if (index < 0 || index >= serials.size())
+        return;
+    serials[index] = text(serial);
+    window.set_board_serials(serials);
+}
+
 void show_no_board(ui::MainWindow& window, const NoPort& none) {
     window.set_port_name(QString());
     window.set_device_connected(false);
@@ -64,11 +90,31 @@ void AppController::discover_board() {
     Result<std::vector<PortEntry>> listed = operations_.list_ports();
     const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
     if (const auto* none = std::get_if<NoPort>(&found)) {
+        list_boards(window, {});
         show_no_board(window, *none);
         start_diagnosis(listed ? std::move(*listed) : std::vector<PortEntry>{});
         return;
     }
-    const std::string& port = std::get<FoundPort>(found).port_name;
+    const std::vector<std::string>& ports = std::get<FoundPort>(found).port_names;
+    list_boards(window, ports);
+    // A board the user chose stays chosen while it is there; otherwise the
+    // preferred one.
+    const std::string current = window.port_name().toStdString();
+    const bool still_there = std::find(ports.begin(), ports.end(), current) != ports.end();
+    read_board(still_there ? current : ports.front());
+}
+
+void AppController::choose_board(int index) {
+    if (!window_)
+        return;
+    const QStringList ports = window_->board_ports();
+    if (index < 0 || index >= ports.size())
+        return;
+    read_board(ports[index].toStdString());
+}
+
+void AppController::read_board(const std::string& port) {
+    ui::MainWindow& window = *window_;
     window.set_driver_missing(false);
     window.set_port_name(text(port));
     window.set_device_connected(true);
@@ -83,14 +129,20 @@ void AppController::start_read_info(const std::string& port) {
     auto read = operations_.read_board_info;
     const Status started = start_job(std::move(job), [this, read](const WorkerJob& job) {
         Result<board::BoardInfo> result = read(job.port_name);
-        post_to_ui(job.ui, [this, window = job.window, result = std::move(result)] {
-            if (!window)
-                return;
-            if (result)
-                show_board_info(*result);
-            else
-                show_read_failure(result.error());
-        });
+        post_to_ui(job.ui,
+                   [this, window = job.window, port = job.port_name, result = std::move(result)] {
+                       if (!window)
+                           return;
+                       if (result)
+                           remember_serial(*window, port, result->serial);
+                       // The reading of a board the window no longer shows changes nothing.
+                       if (window->port_name().toStdString() != port)
+                           return;
+                       if (result)
+                           show_board_info(*result);
+                       else
+                           show_read_failure(result.error());
+                   });
     });
     if (!started)
         show_read_failure(started.error());

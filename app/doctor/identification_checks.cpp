@@ -42,7 +42,7 @@ std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports) {
 }
 
 bool is_simulated(const PortEntry& port) {
-    return port.port_name == sim::SIMULATED_PORT_NAME;
+    return sim::is_simulated_port_name(port.port_name);
 }
 
 void check_identification(const SystemSnapshot& snapshot, std::vector<Finding>& out) {

@@ -47,17 +47,22 @@ std::optional<IdentKey> matching_key(const PortEntry& port) {
     return std::nullopt;
 }
 
-std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports) {
-    std::optional<ProgrammerPort> first_candidate;
+std::vector<ProgrammerPort> find_programmer_ports(const std::vector<PortEntry>& ports) {
+    std::vector<ProgrammerPort> preferred;
+    std::vector<ProgrammerPort> others;
     for (const PortEntry& port : ports) {
-        if (!matching_key(port))
-            continue;
-        if (has_preferred_name(port))
-            return port;
-        if (!first_candidate)
-            first_candidate = port;
+        if (matching_key(port))
+            (has_preferred_name(port) ? preferred : others).push_back(port);
     }
-    return first_candidate;
+    preferred.insert(preferred.end(), others.begin(), others.end());
+    return preferred;
+}
+
+std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports) {
+    std::vector<ProgrammerPort> found = find_programmer_ports(ports);
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }
 
 std::string describe_usb_ports(const std::vector<PortEntry>& ports) {

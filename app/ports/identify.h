@@ -36,6 +36,10 @@ inline constexpr std::array<IdentKey, 5> IDENT_KEYS{{
 // the WCH driver's node names carry it.
 inline constexpr std::string_view PREFERRED_NAME_KEY = "wch";
 
+// Every candidate in the order of preference: those whose name holds the
+// key first, then the others, each group in enumeration order.
+std::vector<ProgrammerPort> find_programmer_ports(const std::vector<PortEntry>& ports);
+// The first of them.
 std::optional<ProgrammerPort> find_programmer_port(const std::vector<PortEntry>& ports);
 
 // The first row of IDENT_KEYS that a USB port matches; nothing for a port

@@ -67,13 +67,13 @@ Result<std::vector<PortEntry>> system_ports() {
 
 }  // namespace
 
-PortEntry simulated_port_entry() {
+PortEntry simulated_port_entry(std::size_t index) {
     PortEntry entry;
-    entry.port_name = sim::SIMULATED_PORT_NAME;
+    entry.port_name = sim::simulated_port_name(index);
     entry.kind = PortKind::Usb;
     entry.vendor_id = sim::SIMULATED_VENDOR_ID;
     entry.product_id = sim::SIMULATED_PRODUCT_ID;
-    entry.serial_number = sim::SIMULATED_SERIAL;
+    entry.serial_number = sim::simulated_usb_serial(index);
     entry.manufacturer = sim::SIMULATED_MANUFACTURER;
     entry.product = sim::SIMULATED_PRODUCT;
     return entry;
@@ -86,7 +86,9 @@ Result<std::vector<PortEntry>> list_ports() {
     // The simulated board does not depend on the system's enumeration.
     std::vector<PortEntry> with_simulated =
         ports ? std::move(ports).value() : std::vector<PortEntry>{};
-    with_simulated.push_back(simulated_port_entry());
+    const std::size_t count = sim::simulated_board_count(std::getenv(sim::SIMULATOR_BOARDS_ENV));
+    for (std::size_t index = 0; index < count; ++index)
+        with_simulated.push_back(simulated_port_entry(index));
     return with_simulated;
 }
 

@@ -8,10 +8,12 @@
 
 namespace tovexa::app {
 
-// With TOVEXA_SIMULATOR set (to any value, even empty) the simulated TOVEX is
-// appended, so that discovery finds it like a plugged-in programmer.
+// With TOVEXA_SIMULATOR set (to any value, even empty) the simulated TOVEX
+// boxes are appended, so that discovery finds them like plugged-in
+// programmers.
 Result<std::vector<PortEntry>> list_ports();
 
-PortEntry simulated_port_entry();
+// The `index`-th simulated TOVEX, from 0.
+PortEntry simulated_port_entry(std::size_t index = 0);
 
 }  // namespace tovexa::app

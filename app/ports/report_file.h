@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/result.h"
+#include "common/write_all.h"
 
 namespace tovexa::app {
 
@@ -25,10 +26,6 @@ std::string join_path(std::string_view directory, std::string_view name);
 
 // The report file's path for a given TMPDIR value (nullopt: unset).
 std::string report_file_path(std::optional<std::string_view> tmpdir);
-
-// Writes every byte, retrying interrupted writes and continuing short ones.
-// False when a write fails or takes nothing.
-bool write_all(int fd, std::string_view bytes);
 
 // Creates or truncates the file (mode 0666 less the umask) and writes `text`.
 Status write_report_file(const std::string& path, std::string_view text);

@@ -14,6 +14,7 @@
 
 #include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
+#include "scratch_dir.h"
 #include "wav_builder.h"
 
 namespace tovexa::audio {
@@ -22,23 +23,9 @@ namespace {
 using namespace testing;
 namespace fs = std::filesystem;
 
-// A missing refusal would block on a pipe or read a device for ever, a
-// missing limit decode hours of sound: the test is killed rather than left
-// hanging.
-class AlarmGuard {
-public:
-    explicit AlarmGuard(unsigned seconds) { ::alarm(seconds); }
-    ~AlarmGuard() { ::alarm(0); }
-};
-
 class AudioFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-audio-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     // 48 kHz stereo 16-bit whose data chunk announces `data_bytes` of
     // silence that the file holds as a hole, so that it takes no disk.
@@ -54,7 +41,9 @@ protected:
         return error ? std::string() : path;
     }
 
-    fs::path dir_;
+    ::tovexa::testing::ScratchDir scratch_dir_{"tovexa-audio"};
+
+    fs::path dir_ = scratch_dir_.path();
 };
 
 TEST_F(AudioFile, AnythingButARegularFileIsRefusedAtOnce) {
@@ -77,7 +66,7 @@ TEST_F(AudioFile, AnythingButARegularFileIsRefusedAtOnce) {
         {socket_path, "lecture audio : ce n'est pas un fichier ordinaire"},
         {dir_, "lecture audio : Is a directory"},
     };
-    const AlarmGuard guard(10);
+    const ::tovexa::testing::AlarmGuard guard(10);
     for (const Row& row : rows) {
         auto decoded = decode_audio_file(row.path);
         ASSERT_FALSE(decoded.ok()) << row.path;
@@ -115,7 +104,7 @@ TEST_F(AudioFile, DecodingStopsOnceTheSoundPassesTheLimit) {
     }
     ConversionOptions options;
     options.max_samples = 44100;
-    const AlarmGuard guard(30);
+    const ::tovexa::testing::AlarmGuard guard(30);
     for (const char* extension : {"wav", "wave"}) {  // our reader, then FFmpeg's
         auto file = FileSource::open(path);
         ASSERT_TRUE(file.ok()) << file.error();
@@ -142,7 +131,7 @@ TEST_F(AudioFile, ALongFileCostsWhatItsSoundNeedsNotItsSize) {
     // board's rate) is all that is decoded, by our reader and by FFmpeg's.
     ConversionOptions options;
     options.max_samples = 60 * 44100;
-    const AlarmGuard guard(60);
+    const ::tovexa::testing::AlarmGuard guard(60);
     for (const char* name : {"film.wav", "film.mkv"}) {
         const std::string path = long_wav(name, 0xFFFFFFF0);
         if (path.empty()) {

@@ -105,21 +105,6 @@ TEST_F(FileRoads, UnreadableFilesGiveTheSystemsText) {
     EXPECT_EQ(decode_audio_file(dir_.string()).error(), "lecture audio : Is a directory");
 }
 
-TEST(ReadFileBytes, ReadsAFileThatDoesNotTellItsSize) {
-    // Files under /proc report a size of 0, so all of it comes through the
-    // loop that grows the buffer, as a pipe's would.
-    const std::string path = "/proc/self/cmdline";
-    if (!std::filesystem::exists(path)) {
-        GTEST_SKIP() << "no " << path << " on this system";
-    }
-    std::ifstream in(path, std::ios::binary);
-    const Bytes expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    ASSERT_GT(expected.size(), 1u);
-    auto bytes = read_file_bytes(path);
-    ASSERT_TRUE(bytes.ok()) << bytes.error();
-    EXPECT_EQ(*bytes, expected);
-}
-
 TEST(FileSource, ReadsAFileThatDoesNotTellItsSize) {
     // Files under /proc report a size of 0; reading goes on to their end.
     const std::string path = "/proc/self/cmdline";

@@ -16,6 +16,7 @@
 #include "audio/wav_output.h"
 #include "audio/wav_reader.h"
 #include "audio_samples.h"
+#include "scratch_dir.h"
 #include "wav_builder.h"
 
 namespace tovexa::audio {
@@ -45,12 +46,7 @@ Bytes read_bytes(const std::string& path) {
 
 class WavOutput : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-wav-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
 
     std::vector<std::string> names() const {
         std::vector<std::string> found;
@@ -61,7 +57,9 @@ protected:
         return found;
     }
 
-    fs::path dir_;
+    ::tovexa::testing::ScratchDir scratch_dir_{"tovexa-wav"};
+
+    fs::path dir_ = scratch_dir_.path();
 };
 
 // The samples as read back, after checking that the file says mono 44.1 kHz.

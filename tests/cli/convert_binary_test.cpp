@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 #include "wav_builder.h"
 
 namespace tovexa::testing {
@@ -21,12 +22,9 @@ namespace fs = std::filesystem;
 class ConvertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-convert-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
+        ASSERT_FALSE(scratch_.empty());
         fs::create_directory(output_folder());
     }
-    void TearDown() override { fs::remove_all(scratch_); }
 
     ChildResult tovexa(std::vector<std::string> arguments) const {
         ChildRun run;
@@ -45,7 +43,8 @@ protected:
         return names;
     }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-convert"};
+    std::string scratch_ = scratch_dir_.path();
 };
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {

@@ -11,6 +11,7 @@
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_job.h"
 #include "firmware_files.h"
+#include "scratch_dir.h"
 #include "sim/simulated_board.h"
 #include "wav_builder.h"
 
@@ -25,12 +26,7 @@ const std::string EMPTY_BOARD =
 
 class HeadlessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-headless-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.empty()); }
 
     ChildResult tovexa(std::vector<std::string> arguments) const {
         ChildRun run;
@@ -43,7 +39,9 @@ protected:
 
     std::string state() const { return scratch_ + "/board.state"; }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-headless"};
+
+    std::string scratch_ = scratch_dir_.path();
 };
 
 TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
@@ -171,10 +169,9 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 class WriteRefusals : public HeadlessTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(WriteRefusals, LeaveTheBoardAsItWas) {
-    sim::SimulatedBoard prepared;
+    sim::SimulatedBoard prepared(state());  // saves every change
     for (const auto& sound : GetParam().stored)
         ASSERT_TRUE(prepared.store_sound(sound));
-    ASSERT_TRUE(prepared.save(state()));
 
     const auto write = tovexa({"write", AUDIO_FIXTURES "/tone_mono_44100.mp3"});
     EXPECT_EQ(write.exit_status, 1) << GetParam().why;
@@ -235,8 +232,9 @@ TEST_F(HeadlessTest, AReadProtectedImageSaysItIsNotCompared) {
 
 // Refused before the port is opened: the board keeps its flash.
 TEST_F(HeadlessTest, RefusedImagesLeaveTheBoardUntouched) {
-    sim::SimulatedBoard prepared;
-    ASSERT_TRUE(prepared.save(state()));
+    sim::SimulatedBoard prepared(state());
+    ASSERT_TRUE(prepared.acquire_port()) << "opening the board writes its first state";
+    prepared.release_port();
     auto refusals = refused_images();
     refusals.push_back(
         {"a file that is not there", "", "lecture du firmware : No such file or directory"});

@@ -15,9 +15,9 @@ Result<HeadlessOptions> parse(Verb verb, std::vector<const char*> arguments) {
 TEST(HeadlessOptions, TakeThePortInBothSpellingsAndOptionsAfterTheFile) {
     auto info = parse(Verb::Info, {"--port", "/dev/x", "--json"});
     ASSERT_TRUE(info) << info.error();
-    EXPECT_EQ(info->port, "/dev/x");
+    EXPECT_EQ(info->ports, std::vector<std::string>{"/dev/x"});
     EXPECT_TRUE(info->json);
-    EXPECT_EQ(parse(Verb::Flash, {"--port=/dev/y"})->port, "/dev/y");
+    EXPECT_EQ(parse(Verb::Flash, {"--port=/dev/y"})->ports, std::vector<std::string>{"/dev/y"});
     auto flash = parse(Verb::Flash, {"--image", "fabricant.hex", "--port", "/dev/y"});
     ASSERT_TRUE(flash) << flash.error();
     EXPECT_EQ(flash->image, "fabricant.hex");
@@ -25,7 +25,22 @@ TEST(HeadlessOptions, TakeThePortInBothSpellingsAndOptionsAfterTheFile) {
     auto write = parse(Verb::Write, {"son.mp3", "--port", "/dev/z"});
     ASSERT_TRUE(write) << write.error();
     EXPECT_EQ(write->file, "son.mp3");
-    EXPECT_EQ(write->port, "/dev/z");
+    EXPECT_EQ(write->ports, std::vector<std::string>{"/dev/z"});
+}
+
+TEST(HeadlessOptions, TakeSeveralPortsOnceEachOrEveryBoard) {
+    auto format =
+        parse(Verb::Format, {"--port", "/dev/a", "--yes", "--port=/dev/b", "--port", "/dev/a"});
+    ASSERT_TRUE(format) << format.error();
+    EXPECT_EQ(format->ports, (std::vector<std::string>{"/dev/a", "/dev/b"}));
+    EXPECT_FALSE(format->all);
+    for (Verb verb : {Verb::Info, Verb::Format, Verb::Flash}) {
+        auto all = parse(verb, {"--all"});
+        ASSERT_TRUE(all) << all.error();
+        EXPECT_TRUE(all->all);
+        EXPECT_TRUE(all->ports.empty());
+    }
+    EXPECT_TRUE(parse(Verb::Write, {"son.wav", "--all"})->all);
 }
 
 TEST(HeadlessOptions, HandOnTheArgumentBytesUnchanged) {
@@ -47,7 +62,7 @@ TEST(HeadlessOptions, HelpWinsOverEverythingElse) {
 }
 
 const std::string WRITE_USAGE =
-    "Usage : tovexa write FICHIER [--port PORT] [--normalize] [--trim-silence]";
+    "Usage : tovexa write FICHIER [--port PORT]… [--all] [--normalize] [--trim-silence]";
 const std::string CONVERT_USAGE =
     "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence]";
 
@@ -95,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Verb::Flash,
                               {"--json"},
                               "tovexa flash : option inconnue : --json\n"
-                              "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+                              "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
                       Refusal{"an image for a verb that flashes nothing",
                               Verb::Write,
                               {"a.mp3", "--image", "f.hex"},
@@ -104,36 +119,36 @@ INSTANTIATE_TEST_SUITE_P(
                               Verb::Flash,
                               {"--image="},
                               "tovexa flash : --image attend un fichier\n"
-                              "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+                              "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
                       Refusal{"two images",
                               Verb::Flash,
                               {"--image", "a.hex", "--image=b.hex"},
                               "tovexa flash : --image donné plusieurs fois\n"
-                              "Usage : tovexa flash [--port PORT] [--image FICHIER.hex]"},
+                              "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
                       Refusal{"the doctor examines the whole machine, not one port",
                               Verb::Doctor,
                               {"--port", "/dev/x"},
                               "tovexa doctor : option inconnue : --port\nUsage : tovexa doctor"},
+                      Refusal{"every board and named ports at once",
+                              Verb::Info,
+                              {"--port", "a", "--all"},
+                              "tovexa info : --all et --port ne vont pas ensemble\n"
+                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
                       Refusal{"an unknown option",
                               Verb::Format,
                               {"--force"},
                               "tovexa format : option inconnue : --force\n"
-                              "Usage : tovexa format [--port PORT] --yes"},
+                              "Usage : tovexa format [--port PORT]… [--all] --yes"},
                       Refusal{"a port without its value",
                               Verb::Info,
                               {"--json", "--port"},
                               "tovexa info : valeur manquante après --port\n"
-                              "Usage : tovexa info [--port PORT] [--json]"},
+                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
                       Refusal{"an empty port",
                               Verb::Info,
                               {"--port="},
                               "tovexa info : --port attend un nom de port\n"
-                              "Usage : tovexa info [--port PORT] [--json]"},
-                      Refusal{"two ports",
-                              Verb::Info,
-                              {"--port", "a", "--port", "b"},
-                              "tovexa info : --port donné plusieurs fois\n"
-                              "Usage : tovexa info [--port PORT] [--json]"},
+                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
                       Refusal{"no file to write",
                               Verb::Write,
                               {"--port", "p"},
@@ -166,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                               Verb::Info,
                               {"extra"},
                               "tovexa info : argument en trop : extra\n"
-                              "Usage : tovexa info [--port PORT] [--json]"}),
+                              "Usage : tovexa info [--port PORT]… [--all] [--json]"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "child_process.h"
+#include "scratch_dir.h"
 
 namespace tovexa::testing {
 namespace {
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 class HelpTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-help-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.empty()); }
 
     // No display: an attempt to open the window fails at once instead of
     // printing help.
@@ -38,7 +34,9 @@ protected:
         return run_child(run, scratch_);
     }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-help"};
+
+    std::string scratch_ = scratch_dir_.path();
 };
 
 TEST_F(HelpTest, ProgramHelpListsTheUsageOfEveryVerb) {
@@ -64,7 +62,8 @@ TEST_F(HelpTest, VerbHelpDescribesItsOptionsAndTouchesNoPort) {
     const ChildResult help = tovexa({"format", "--port", "/dev/tovexa-no-such-port", "--help"});
     EXPECT_EQ(help.exit_status, 0) << help.err;
     EXPECT_EQ(help.err, "");
-    EXPECT_TRUE(help.out.starts_with("Usage : tovexa format [--port PORT] --yes\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage : tovexa format [--port PORT]… [--all] --yes\n"))
+        << help.out;
     for (const char* option : {"\n  --port PORT ", "\n  --yes ", "\n  -h, --help "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option << "\n" << help.out;
 }
@@ -90,7 +89,7 @@ TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "tovexa info : option inconnue : --verbose\n"
-              "Usage : tovexa info [--port PORT] [--json]\n");
+              "Usage : tovexa info [--port PORT]… [--all] [--json]\n");
 }
 
 }  // namespace

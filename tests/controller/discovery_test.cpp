@@ -91,6 +91,44 @@ TEST_F(ControllerTest, FoundProgrammerAnnouncesTheReadingThenShowsTheBoard) {
     EXPECT_EQ(window.status_kind(), 0);
 }
 
+TEST_F(ControllerTest, AReadingOfABoardNoLongerShownLeavesTheCardAlone) {
+    const PortEntry second =
+        usb_port("/dev/cu.wchusbserial1430", 0x1A86, 0x7523, "TOVEX programmer", "Ravelle");
+    board->ports = std::vector<PortEntry>{PROGRAMMER, second};
+    auto first_reading = std::make_shared<Gate>();
+    Operations ops = fake_operations(board);
+    ops.read_board_info = [first_reading](const std::string& port) -> Result<board::BoardInfo> {
+        if (port == "/dev/cu.wchusbserial1420")
+            first_reading->wait();
+        board::BoardInfo info;
+        info.serial = "S" + port.substr(port.size() - 4);
+        return info;
+    };
+    controller = std::make_unique<AppController>(window, ops);
+
+    controller->discover_board();
+    EXPECT_EQ(window.board_ports(),
+              (QStringList{"/dev/cu.wchusbserial1420", "/dev/cu.wchusbserial1430"}));
+    EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1420");
+    emit window.choose_board(1);
+    EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1430");
+    EXPECT_EQ(window.device_status(), "Détecté sur /dev/cu.wchusbserial1430 — lecture des infos…");
+    ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+    EXPECT_EQ(window.device_status(), "Bruiteur S1430 · 0 son(s)");
+
+    first_reading->open();
+    ASSERT_TRUE(pump_until([&] { return window.board_serials().value(0) == "S1420"; }));
+    EXPECT_EQ(window.board_serials(), (QStringList{"S1420", "S1430"}));
+    EXPECT_EQ(window.device_status(), "Bruiteur S1430 · 0 son(s)");
+    EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1430");
+
+    // Detecting again keeps the chosen board, and the serial numbers read.
+    controller->discover_board();
+    EXPECT_EQ(window.port_name(), "/dev/cu.wchusbserial1430");
+    EXPECT_EQ(window.board_serials(), (QStringList{"S1420", "S1430"}));
+    ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+}
+
 struct DiagnosisCase {
     const char* why;
     std::vector<doctor::Finding> findings;

@@ -174,17 +174,14 @@ TEST_F(SoundWindowTest, WithoutAnOutputTheListenButtonSaysWhyOnHover) {
     ASSERT_TRUE(text("analysis_line").startsWith("Durée"));
     EXPECT_FALSE(enabled("listen_button"));
 
+    // The window's tooltip of disabled controls, a popup.
+    QObject* tip = window->findChild<QObject*>(QStringLiteral("reason_tip"));
+    ASSERT_NE(tip, nullptr);
     QTest::mouseMove(window.get(), centre_of("listen_button"));
-    QObject* tip = nullptr;
-    ASSERT_TRUE(tovexa::testing::pump_until([&] {
-        for (QObject* object : window->findChildren<QObject*>()) {
-            if (QString(object->metaObject()->className()).contains("ToolTip") &&
-                object->property("visible").toBool())
-                tip = object;
-        }
-        return tip != nullptr;
-    }));
+    settle();
+    EXPECT_TRUE(tip->property("wanted").toBool());
     EXPECT_EQ(tip->property("text").toString(), q(TEXT_NO_AUDIO_OUTPUT));
+    EXPECT_EQ(tip->property("parent").value<QQuickItem*>(), item("listen_button"));
 }
 
 struct OptionBoxCase {

@@ -38,6 +38,37 @@ INSTANTIATE_TEST_SUITE_P(Browse, BrowseTest,
                                                       "/sons/sirène.mp3"}),
                          ByWhy{});
 
+struct DropCase {
+    const char* why;
+    std::vector<const char*> urls;
+    const char* expected;
+};
+
+class DropTest : public ControllerTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DropTest, TakesTheFirstLocalFile) {
+    window.set_audio_path("/avant.wav");
+    QList<QUrl> urls;
+    for (const char* url : GetParam().urls)
+        urls << QUrl(q(url));
+    emit window.drop_audio(urls);
+    EXPECT_EQ(window.audio_path(), q(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drop, DropTest,
+    ::testing::Values(
+        DropCase{"one file, escapes decoded",
+                 {"file:///sons/sir%C3%A8ne%202.wav"},
+                 "/sons/sirène 2.wav"},
+        DropCase{"several files: the first", {"file:///a.wav", "file:///b.wav"}, "/a.wav"},
+        DropCase{"a web address is ignored", {"https://example.org/a.wav"}, "/avant.wav"},
+        DropCase{"a web address before a file",
+                 {"https://example.org/a.wav", "file:///b.mp3"},
+                 "/b.mp3"},
+        DropCase{"nothing dropped", {}, "/avant.wav"}),
+    ByWhy{});
+
 TEST_F(ControllerTest, NamesTheBuiltInImageFromTheStart) {
     EXPECT_EQ(window.firmware_line(), q("décrit intégré"));
     EXPECT_EQ(window.standin_notice(), q("remplacement"));

@@ -41,9 +41,12 @@ protected:
     void SetUp() override {
         WindowTest::SetUp();
         app::Operations operations =
-            app::application_operations(sim::simulated_connector(board, clock, /*paced=*/false));
-        operations.list_ports = [] {
-            return Result<std::vector<app::PortEntry>>({app::simulated_port_entry()});
+            app::application_operations(sim::simulated_connector(boards, clock, /*paced=*/false));
+        operations.list_ports = [count = boards.size()] {
+            std::vector<app::PortEntry> ports;
+            for (std::size_t k = 0; k < count; ++k)
+                ports.push_back(app::simulated_port_entry(k));
+            return Result<std::vector<app::PortEntry>>(ports);
         };
         operations.env_is_set = [](const char*) { return false; };
         operations.choose_audio_file = [] {
@@ -62,6 +65,7 @@ protected:
     serial::ManualClock clock;
     std::shared_ptr<sim::SimulatedBoard> board =
         std::make_shared<sim::SimulatedBoard>(std::string{}, sim::isp_bootloader_factory());
+    sim::SimulatedBoards boards{board};  // the k-th behind the k-th simulated port
     // A maker's image read-protected with CRP1: written without compares.
     tovexa::testing::TempFile firmware_file{
         tovexa::testing::two_unit_image(tovexa::firmware::CRP1)};
@@ -69,10 +73,52 @@ protected:
     QStringList statuses;
 };
 
+class TwoBoardsTest : public SimulatedWindowTest {
+protected:
+    void SetUp() override {
+        auto second = std::make_shared<sim::SimulatedBoard>();
+        second->set_identity({.serial = "KXV-SECOND"});
+        ASSERT_TRUE(second->store_sound({"deux.wav", 4096, 0, 0x21}));
+        boards.push_back(std::move(second));
+        SimulatedWindowTest::SetUp();
+    }
+};
+
+TEST_F(TwoBoardsTest, TheListOffersEachBoardAndChoosingOneReadsIt) {
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    ASSERT_TRUE(visible("board_list"));
+    QQuickItem* list = item("board_list");
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(list->property("displayText").toString(),
+              q("/dev/cu.wchusbserial-tovexa-simulated · KXV-A4611C98"));
+    EXPECT_EQ(list->property("count").toInt(), 2);
+
+    // The user picks the second board with the keyboard.
+    list->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(contract.port_name(), q("/dev/cu.wchusbserial-tovexa-simulated-2"));
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    EXPECT_EQ(text("device_line"), q("Bruiteur KXV-SECOND · 1 son(s)"));
+    EXPECT_EQ(contract.sounds(), QStringList{q("deux.wav  ·  0.1 s")});
+    EXPECT_EQ(list->property("displayText").toString(),
+              q("/dev/cu.wchusbserial-tovexa-simulated-2 · KXV-SECOND"));
+
+    // The window now works on the chosen board.
+    click("format_button");
+    click("erase_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.formatting(); }));
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready() && contract.sound_count() == 0; }));
+    EXPECT_TRUE(boards[1]->sounds().empty());
+    EXPECT_EQ(boards[0]->format_date(), sim::SimulatedBoard().format_date()) << "not formatted";
+}
+
 TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     click("detect_button");
     ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
     EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 0 son(s)"));
+    EXPECT_FALSE(visible("board_list")) << "one board, nothing to choose";
     EXPECT_FALSE(enabled("write_button"));  // no file chosen yet
 
     click("browse_button");

@@ -8,6 +8,7 @@
 
 #include "child_process.h"
 #include "firmware_files.h"
+#include "scratch_dir.h"
 
 namespace tovexa::testing {
 namespace {
@@ -16,12 +17,7 @@ namespace fs = std::filesystem;
 
 class EmbedTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-embed-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
+    void SetUp() override { ASSERT_FALSE(scratch_.empty()); }
 
     ChildResult embed(const std::string& hex_path, const char* kind = "maker") const {
         ChildRun run;
@@ -31,7 +27,9 @@ protected:
     }
     std::string output() const { return scratch_ + "/firmware_image.cpp"; }
 
-    std::string scratch_;
+    ScratchDir scratch_dir_{"tovexa-embed"};
+
+    std::string scratch_ = scratch_dir_.path();
 };
 
 class RefusedByTheTool : public EmbedTool, public ::testing::WithParamInterface<RefusedImage> {};

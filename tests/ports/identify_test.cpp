@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/discovery.h"
 #include "app/ports/identify.h"
 
 namespace tovexa::app {
@@ -43,13 +44,54 @@ class FindProgrammerTest : public ::testing::TestWithParam<IdentifyCase> {};
 
 TEST_P(FindProgrammerTest, PicksTheExpectedPort) {
     const auto found = find_programmer_port(GetParam().ports);
+    const auto all = discover_all(GetParam().ports);
     if (!GetParam().chosen) {
         EXPECT_FALSE(found) << GetParam().why << ": chose " << found->port_name;
+        EXPECT_TRUE(all.empty()) << GetParam().why;
         return;
     }
     ASSERT_TRUE(found) << GetParam().why;
     EXPECT_EQ(found->port_name, *GetParam().chosen) << GetParam().why;
+    // Every board at once starts from the same pick.
+    ASSERT_FALSE(all.empty()) << GetParam().why;
+    EXPECT_EQ(all.front().port_name, *GetParam().chosen) << GetParam().why;
 }
+
+struct AllCase {
+    const char* why;
+    std::vector<PortEntry> ports;
+    std::vector<std::string> found;
+};
+
+void PrintTo(const AllCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class DiscoverAllTest : public ::testing::TestWithParam<AllCase> {};
+
+TEST_P(DiscoverAllTest, ListsEveryProgrammerInTheOrderOfPreference) {
+    std::vector<std::string> names;
+    for (const ProgrammerPort& port : discover_all(GetParam().ports))
+        names.push_back(port.port_name);
+    EXPECT_EQ(names, GetParam().found) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscoverAllTest,
+    ::testing::Values(
+        AllCase{"wch nodes first, then the others, each in enumeration order",
+                {usb("/dev/ttyUSB0", TOVEX), usb("/dev/cu.usbserial-9", PLAIN_CH340),
+                 usb("/dev/cu.wchusbserialB", TOVEX), usb("/dev/ttyUSB1", TOVEX),
+                 usb("/dev/cu.wchusbserialA", TOVEX)},
+                {"/dev/cu.wchusbserialB", "/dev/cu.wchusbserialA", "/dev/ttyUSB0", "/dev/ttyUSB1"}},
+        AllCase{"each device once, under the node listed first",
+                {usb("/dev/cu.wchusbserial1", TOVEX), usb("/dev/tty.wchusbserial1", TOVEX),
+                 usb("/dev/tty.wchusbserial2", TOVEX), usb("/dev/cu.wchusbserial2", TOVEX)},
+                {"/dev/cu.wchusbserial1", "/dev/tty.wchusbserial2"}},
+        AllCase{"names that only look alike stay apart",
+                {usb("/dev/cu.wchusbserial1", TOVEX), usb("/dev/cu.wchusbserial10", TOVEX),
+                 usb("/dev/ttyUSB.wchusbserial1", TOVEX)},
+                {"/dev/cu.wchusbserial1", "/dev/cu.wchusbserial10", "/dev/ttyUSB.wchusbserial1"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindProgrammerTest,

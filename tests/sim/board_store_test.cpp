@@ -1,6 +1,12 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
 
 #include "sim_fixture.h"
 
@@ -8,6 +14,13 @@ namespace tovexa::sim::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string file_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 struct StoreTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() /
@@ -78,28 +91,190 @@ INSTANTIATE_TEST_SUITE_P(
                                   "TOVEXA-SIMULATED-BOARD 1\nsound 41 1 0 300 1 1 1 1\nend\n"},
                       BadFileCase{"odd hex", "TOVEXA-SIMULATED-BOARD 1\nformat_date 4\nend\n"}));
 
-TEST_F(StoreTest, TheEnvironmentVariableNamesTheFile) {
-    {
-        SimulatedBoard board(path);
-        ASSERT_TRUE(board.store_sound({"kept", 1}));
+// Each test sets the variables it needs; none leaks into the next.
+struct EnvironmentTest : StoreTest {
+    void TearDown() override {
+        ::unsetenv(SIMULATOR_ENV);
+        ::unsetenv(SIMULATOR_BOARDS_ENV);
+        StoreTest::TearDown();
     }
-    ::unsetenv(SIMULATOR_ENV);
-    EXPECT_EQ(simulated_board_from_environment(), nullptr);
+};
+
+TEST_F(EnvironmentTest, TheVariableNamesTheFileReadWhenThePortOpens) {
+    EXPECT_TRUE(simulated_boards_from_environment().empty());
 
     ::setenv(SIMULATOR_ENV, "", 1);
-    auto memory_only = simulated_board_from_environment();
-    ASSERT_NE(memory_only, nullptr);
-    EXPECT_TRUE(memory_only->sounds().empty());
+    auto memory_only = simulated_boards_from_environment();
+    ASSERT_EQ(memory_only.size(), 1u);
+    ASSERT_TRUE(memory_only[0]->acquire_port());
+    EXPECT_TRUE(memory_only[0]->sounds().empty());
 
     ::setenv(SIMULATOR_ENV, path.c_str(), 1);
-    auto stored = simulated_board_from_environment();
-    ::unsetenv(SIMULATOR_ENV);
-    ASSERT_NE(stored, nullptr);
-    ASSERT_EQ(stored->sounds().size(), 1u);
-    stored->format({1, 1, 26, 0});
+    auto stored = simulated_boards_from_environment();
+    ASSERT_EQ(stored.size(), 1u);
+    // Written after the board was made, as by another process: the open sees it.
+    {
+        SimulatedBoard other(path);
+        ASSERT_TRUE(other.store_sound({"kept", 1}));
+    }
+    ASSERT_TRUE(stored[0]->acquire_port());
+    ASSERT_EQ(stored[0]->sounds().size(), 1u);
+    stored[0]->format({1, 1, 26, 0});
+    stored[0]->release_port();
     SimulatedBoard reloaded;
     ASSERT_TRUE(reloaded.load(path));
     EXPECT_TRUE(reloaded.sounds().empty());
+}
+
+TEST_F(EnvironmentTest, SeveralBoardsEachKeepTheirOwnMemoryBesideTheNamedFile) {
+    ::setenv(SIMULATOR_ENV, path.c_str(), 1);
+    ::setenv(SIMULATOR_BOARDS_ENV, "3", 1);
+    auto boards = simulated_boards_from_environment();
+    ASSERT_EQ(boards.size(), 3u);
+    std::set<std::string> serials;
+    for (std::size_t k = 0; k < boards.size(); ++k) {
+        ASSERT_TRUE(boards[k]->acquire_port()) << k;
+        serials.insert(boards[k]->identity().serial);
+        ASSERT_TRUE(boards[k]->store_sound({"son" + std::to_string(k), 1}));
+    }
+    EXPECT_EQ(boards[0]->identity().serial, "KXV-A4611C98");
+    EXPECT_EQ(serials.size(), 3u);
+
+    const std::pair<std::string, std::string> files[] = {
+        {"board.txt", "son0"}, {"board-2.txt", "son1"}, {"board-3.txt", "son2"}};
+    for (const auto& [file, sound] : files) {
+        SimulatedBoard reloaded;
+        ASSERT_TRUE(reloaded.load((dir / file).string())) << file;
+        ASSERT_EQ(reloaded.sounds().size(), 1u) << file;
+        EXPECT_EQ(reloaded.sounds()[0].name, sound) << file;
+    }
+}
+
+struct CountCase {
+    const char* why;
+    const char* value;
+    std::size_t count;
+};
+
+class BoardCounts : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(BoardCounts, StayWithinOneToTheMaximum) {
+    EXPECT_EQ(simulated_board_count(GetParam().value), GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, BoardCounts,
+    ::testing::Values(CountCase{"not set", nullptr, 1}, CountCase{"empty", "", 1},
+                      CountCase{"zero", "0", 1}, CountCase{"a word", "quatre", 1},
+                      CountCase{"a number with a tail", "4x", 1}, CountCase{"negative", "-2", 1},
+                      CountCase{"four", "4", 4}, CountCase{"the maximum", "16", 16},
+                      CountCase{"one more", "17", 16},
+                      CountCase{"too large for any integer", "99999999999999999999999", 16}));
+
+TEST_F(StoreTest, ASecondHolderOfTheFileIsRefusedAndNothingIsLost) {
+    // Two boards on one file stand for two processes: flock locks belong
+    // to the open file, not to the process.
+    SimulatedBoard first(path);
+    SimulatedBoard second(path);
+    ASSERT_TRUE(first.acquire_port());
+    auto refused = second.acquire_port();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Unable to acquire exclusive lock on serial port");
+
+    // The lock follows the file through the saves that replace it.
+    ASSERT_TRUE(first.store_sound({"premier", 1}));
+    EXPECT_FALSE(second.acquire_port());
+    first.release_port();
+
+    ASSERT_TRUE(second.acquire_port());
+    ASSERT_TRUE(second.store_sound({"second", 1}));
+    second.release_port();
+    SimulatedBoard reloaded;
+    ASSERT_TRUE(reloaded.load(path));
+    ASSERT_EQ(reloaded.sounds().size(), 2u);
+    EXPECT_EQ(reloaded.sounds()[0].name, "premier");
+    EXPECT_EQ(reloaded.sounds()[1].name, "second");
+}
+
+struct ForeignCase {
+    const char* why;
+    std::string content;
+};
+
+class ForeignFiles : public StoreTest, public ::testing::WithParamInterface<ForeignCase> {};
+
+TEST_P(ForeignFiles, AreRefusedByNameAndLeftAsTheyAre) {
+    std::ofstream(path, std::ios::binary) << GetParam().content;
+    SimulatedBoard board(path);
+    auto opened = board.acquire_port();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(
+        opened.error(),
+        "le fichier " + path + " n'est pas l'état d'un bruiteur simulé ; il est laissé tel quel");
+    EXPECT_EQ(file_text(path), GetParam().content);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "no file added beside it";
+    // Refused, it is not held either: a later open tries again.
+    EXPECT_EQ(board.acquire_port().error(), opened.error());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Store, ForeignFiles,
+    ::testing::Values(ForeignCase{"notes", "courses : pain, lait\n"}, ForeignCase{"empty", ""},
+                      ForeignCase{"random bytes", std::string("\x00\xFF\x13\x37\x8B\n\x01", 7)},
+                      ForeignCase{"a cut state", GOOD_HEAD}));
+
+TEST_F(StoreTest, AStateThatCannotBeCreatedFailsTheOpenWithTheSystemsText) {
+    SimulatedBoard board("/proc/nope/x.state");
+    auto opened = board.acquire_port();
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(),
+              "enregistrement de l'état simulé /proc/nope/x.state échoué: No such file or "
+              "directory");
+}
+
+TEST_F(StoreTest, AStateThatCannotBeSavedFailsTheOperation) {
+    serial::ManualClock clock;
+    auto board = std::make_shared<SimulatedBoard>(path);
+    auto connector = simulated_connector(board, clock, false);
+    auto link = board::open_board_link(connector, SIMULATED_PORT_NAME, true);
+    ASSERT_TRUE(link) << link.error();
+    fs::remove_all(dir);
+
+    Bytes payload(board::FORMAT_GUARD.begin(), board::FORMAT_GUARD.end());
+    payload.resize(10, 0x01);
+    ASSERT_TRUE(board::send_request(*link, board::CMD_FORMAT, payload));
+    auto reply = board::read_reply(*link);
+    ASSERT_FALSE(reply) << "a format that was not kept must not be acknowledged";
+    EXPECT_EQ(reply.error(),
+              "enregistrement de l'état simulé " + path + " échoué: No such file or directory");
+}
+
+TEST_F(StoreTest, ASaveCutShortNeverReplacesTheState) {
+    SimulatedBoard board(path);
+    ASSERT_TRUE(board.acquire_port());
+    ASSERT_TRUE(board.store_sound({"gardé", 1}));
+    const std::string before = file_text(path);
+
+    // A file size limit cuts the next save in the middle, as a full disk
+    // or a crash would.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    board.format({1, 1, 26, 0});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(board.storage_status());
+    EXPECT_EQ(file_text(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "the cut temporary is removed";
+    board.release_port();
+    ASSERT_TRUE(board.acquire_port()) << "the old state is still a whole one";
+    EXPECT_EQ(board.sounds().size(), 1u);
 }
 
 }  // namespace

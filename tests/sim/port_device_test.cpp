@@ -22,6 +22,40 @@ TEST_F(SimFixture, TheConnectorKnowsOnlyTheSimulatedPort) {
     EXPECT_TRUE(connector.open_device(SIMULATED_PORT_NAME, serial::BOARD_BAUD));
 }
 
+TEST(SeveralBoards, EachPortReachesItsOwnBoardAndOtherNamesGoOn) {
+    serial::ManualClock clock;
+    SimulatedBoards boards{std::make_shared<SimulatedBoard>(), std::make_shared<SimulatedBoard>()};
+    boards[1]->set_identity({.serial = "KXV-SECOND"});
+    auto connector = simulated_connector(
+        boards, clock, false,
+        [](const std::string& port, std::uint32_t) -> Result<std::unique_ptr<serial::PortDevice>> {
+            return fail("system port " + port);
+        });
+
+    auto second = board::read_board_info(connector, simulated_port_name(1));
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_EQ(second->serial, "KXV-SECOND");
+    auto first = board::read_board_info(connector, simulated_port_name(0));
+    ASSERT_TRUE(first) << first.error();
+    EXPECT_EQ(first->serial, "KXV-A4611C98");
+
+    EXPECT_EQ(connector.open_device("/dev/ttyUSB0", serial::BOARD_BAUD).error(),
+              "system port /dev/ttyUSB0");
+    EXPECT_EQ(connector.open_device(simulated_port_name(2), serial::BOARD_BAUD).error(),
+              "system port " + simulated_port_name(2));
+    for (std::size_t k : {0u, 1u})
+        EXPECT_TRUE(connector.is_simulated(simulated_port_name(k))) << k;
+    EXPECT_FALSE(connector.is_simulated(simulated_port_name(2)));
+    EXPECT_FALSE(connector.is_simulated("/dev/ttyUSB0"));
+}
+
+TEST(SeveralBoards, EveryPortThatTheVariableMayAskForIsKnownAsSimulated) {
+    EXPECT_TRUE(is_simulated_port_name(SIMULATED_PORT_NAME));
+    EXPECT_TRUE(is_simulated_port_name(simulated_port_name(MAX_SIMULATED_BOARDS - 1)));
+    EXPECT_FALSE(is_simulated_port_name(simulated_port_name(MAX_SIMULATED_BOARDS)));
+    EXPECT_FALSE(is_simulated_port_name("/dev/cu.wchusbserial1420"));
+}
+
 TEST_F(SimFixture, ASilentReadWaitsTheWholeTimeout) {
     auto device = SimulatedPortDevice::open(board, clock, serial::BOARD_BAUD, false);
     ASSERT_TRUE(device);

@@ -33,6 +33,9 @@ protected:
         window = std::move(*loaded);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // Shortcuts act in the active window only.
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
     QQuickItem* item(const char* name) const {
@@ -55,6 +58,17 @@ protected:
     }
     void click(const char* name) { click_at(centre_of(name)); }
     void settle() { QCoreApplication::processEvents(); }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+        settle();
+    }
+    QQuickItem* focused() const { return window->activeFocusItem(); }
+    void focus(const char* name) { item(name)->forceActiveFocus(Qt::TabFocusReason); }
+    void show_board() {
+        contract.set_device_connected(true);
+        contract.set_info_ready(true);
+        settle();
+    }
 
     MainWindow contract;
     QQmlEngine engine;

@@ -9,6 +9,7 @@
 
 #include "board/frame.h"
 #include "board/upload_sound.h"
+#include "scratch_dir.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -41,15 +42,11 @@ struct UploadFixture : ::testing::Test {
     std::shared_ptr<sim::SimulatedBoard> board = std::make_shared<sim::SimulatedBoard>();
     serial::Connector connector = sim::simulated_connector(board, clock, false);
     BoardEnvironment environment{[] { return STAMP; }};
-    fs::path folder;
+    ::tovexa::testing::ScratchDir scratch_dir_{"tovexa-upload"};
+    fs::path folder = scratch_dir_.path();
     std::vector<int> reported;
 
-    void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-upload-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    void SetUp() override { ASSERT_FALSE(folder.empty()); }
 
     std::string sound_file(std::size_t samples, const std::string& name = "son.wav") {
         std::vector<std::int16_t> ramp(samples);

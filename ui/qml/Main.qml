@@ -52,6 +52,16 @@ ApplicationWindow {
         return (Math.sign(scaled) * Math.round(Math.abs(scaled))) + " %"
     }
 
+    // A dimming layer is up: the page behind it is disabled, so that no
+    // click, focus, key, tooltip or screen-reader action reaches it, and
+    // neither shortcuts nor drops act.
+    readonly property bool layer_shown: format_confirm_open || contract.formatting
+
+    WhyDisabled {
+        id: why
+        contract: root.contract
+    }
+
     readonly property color device_line_colour: {
         if (contract.driver_missing) return "#F7B955"
         if (!contract.device_connected) return "#AEB8C2"
@@ -63,6 +73,15 @@ ApplicationWindow {
         id: page
         anchors.fill: parent
         spacing: 0
+        enabled: !root.layer_shown
+
+        // Focus comes back from the dialog and the formatting overlay to the
+        // button that opened them.
+        onEnabledChanged: if (enabled) format_button.forceActiveFocus(Qt.TabFocusReason)
+
+        HoverHandler {
+            id: page_pointer
+        }
 
         Rectangle {
             objectName: "header"
@@ -120,16 +139,53 @@ ApplicationWindow {
                             verticalAlignment: Text.AlignVCenter
                             color: root.device_line_colour
                             Layout.fillWidth: true
+                            // Screen readers hear the name change with the text.
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
-                        Button {
+                        ActionButton {
                             objectName: "detect_button"
                             text: "Détecter"
-                            enabled: !contract.busy
+                            why_disabled: why.detect
                             onClicked: contract.detect()
                         }
                     }
 
-                    Button {
+                    ComboBox {
+                        id: board_list
+                        objectName: "board_list"
+                        Accessible.name: "Bruiteur"
+                        visible: contract.board_ports.length > 1
+                        enabled: !contract.busy
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 8
+                        Layout.rightMargin: 8
+                        // The port, and the serial number once read. Serial numbers
+                        // arrive one by one: they change the texts, not the model,
+                        // so that the choice is not reset.
+                        function label(i) {
+                            const serial = contract.board_serials[i]
+                            return serial ? contract.board_ports[i] + " · " + serial : contract.board_ports[i]
+                        }
+                        model: contract.board_ports
+                        displayText: currentIndex >= 0 ? label(currentIndex) : ""
+                        delegate: ItemDelegate {
+                            required property int index
+                            width: ListView.view.width
+                            text: board_list.label(index)
+                            highlighted: board_list.highlightedIndex === index
+                        }
+                        onActivated: (index) => contract.choose_board(index)
+                    }
+                    // A choice of the user's does not cut the list loose from the
+                    // board the controller shows.
+                    Binding {
+                        target: board_list
+                        property: "currentIndex"
+                        value: contract.board_ports.indexOf(contract.port_name)
+                    }
+
+                    ActionButton {
                         objectName: "driver_button"
                         text: "Télécharger le pilote TOVEX"
                         visible: contract.driver_missing
@@ -148,8 +204,20 @@ ApplicationWindow {
                     objectName: "tab_bar"
                     Layout.fillWidth: true
 
-                    TabButton { objectName: "sounds_tab"; text: "Sons" }
-                    TabButton { objectName: "firmware_tab"; text: "Firmware" }
+                    Accessible.name: "Onglets"
+
+                    TabButton {
+                        objectName: "sounds_tab"
+                        text: "Sons"
+                        Accessible.name: text
+                        FocusFrame {}
+                    }
+                    TabButton {
+                        objectName: "firmware_tab"
+                        text: "Firmware"
+                        Accessible.name: text
+                        FocusFrame {}
+                    }
                 }
 
                 Frame {
@@ -173,10 +241,14 @@ ApplicationWindow {
                                 Layout.leftMargin: 12
                                 Layout.rightMargin: 12
                                 Layout.fillWidth: true
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
                             }
                             ProgressBar {
                                 objectName: "memory_gauge"
                                 value: contract.memory_fraction
+                                // This Qt gives progress bars no accessible value.
+                                Accessible.name: "Mémoire utilisée : " + root.progress_text(value)
                                 Layout.preferredHeight: 6
                                 Layout.leftMargin: 12
                                 Layout.rightMargin: 12
@@ -200,10 +272,13 @@ ApplicationWindow {
                                 Layout.leftMargin: 12
                                 Layout.rightMargin: 12
                                 ScrollBar.vertical: ScrollBar {}
+                                Accessible.role: Accessible.List
+                                Accessible.name: "Sons stockés"
                                 delegate: ItemDelegate {
                                     required property string modelData
                                     text: modelData
                                     width: ListView.view.width
+                                    Accessible.name: text
                                 }
                             }
                             RowLayout {
@@ -216,16 +291,20 @@ ApplicationWindow {
 
                                 TextField {
                                     objectName: "audio_field"
+                                    property string why_disabled: why.choose_file
                                     text: contract.audio_path
                                     placeholderText: "fichier audio (WAV, MP3, M4A, AIFF, FLAC…)"
-                                    enabled: !contract.busy && contract.device_connected
+                                    enabled: why_disabled === ""
                                     Layout.fillWidth: true
                                     onTextChanged: if (text !== contract.audio_path) contract.audio_path = text
+                                    Accessible.name: "Fichier audio"
+                                    Accessible.description: why_disabled
+                                    FocusFrame {}
                                 }
-                                Button {
+                                ActionButton {
                                     objectName: "browse_button"
                                     text: "Ouvrir…"
-                                    enabled: !contract.busy && contract.device_connected
+                                    why_disabled: why.choose_file
                                     onClicked: contract.browse_audio()
                                 }
                             }
@@ -251,44 +330,36 @@ ApplicationWindow {
 
                                 CheckBox {
                                     objectName: "normalize_box"
+                                    property string why_disabled: why.choose_file
                                     text: "Normaliser"
                                     checked: contract.normalize
-                                    enabled: !contract.busy && contract.device_connected
+                                    enabled: why_disabled === ""
                                     onToggled: contract.normalize = checked
                                     Accessible.name: text
+                                    Accessible.description: why_disabled
+                                    FocusFrame {}
                                 }
                                 CheckBox {
                                     objectName: "trim_silence_box"
+                                    property string why_disabled: why.choose_file
                                     text: "Couper les silences"
                                     checked: contract.trim_silence
-                                    enabled: !contract.busy && contract.device_connected
+                                    enabled: why_disabled === ""
                                     onToggled: contract.trim_silence = checked
                                     Accessible.name: text
+                                    Accessible.description: why_disabled
+                                    FocusFrame {}
                                 }
                                 Item { Layout.fillWidth: true }
-                                // A disabled button takes no hover: the tip
-                                // hangs on the place it holds.
-                                Item {
-                                    implicitWidth: listen_button.implicitWidth
-                                    implicitHeight: listen_button.implicitHeight
-                                    HoverHandler { id: listen_hover }
-                                    ToolTip.text: contract.listen_hint
-                                    ToolTip.visible: listen_hover.hovered && contract.listen_hint.length > 0
-
-                                    Button {
-                                        id: listen_button
-                                        objectName: "listen_button"
-                                        anchors.fill: parent
-                                        text: "Écouter"
-                                        // Held down while it plays; pressed again, it stops.
-                                        down: pressed || contract.listening
-                                        enabled: contract.can_listen
-                                        onClicked: contract.listen()
-                                        Accessible.name: text
-                                        Accessible.description: contract.listen_hint
-                                        Accessible.checkable: true
-                                        Accessible.checked: contract.listening
-                                    }
+                                ActionButton {
+                                    objectName: "listen_button"
+                                    text: "Écouter"
+                                    why_disabled: why.listen
+                                    // Held down while it plays; pressed again, it stops.
+                                    down: pressed || contract.listening
+                                    onClicked: contract.listen()
+                                    Accessible.checkable: true
+                                    Accessible.checked: contract.listening
                                 }
                             }
                             RowLayout {
@@ -299,19 +370,18 @@ ApplicationWindow {
                                 Layout.bottomMargin: 8
                                 spacing: 8
 
-                                Button {
+                                ActionButton {
                                     objectName: "write_button"
                                     text: "Écrire le son"
                                     highlighted: true
-                                    enabled: !contract.busy && contract.device_connected
-                                             && contract.audio_path.length > 0 && contract.sound_count < 3
-                                             && contract.sound_fits
+                                    why_disabled: why.write
                                     onClicked: contract.write_sound()
                                 }
-                                Button {
+                                ActionButton {
+                                    id: format_button
                                     objectName: "format_button"
                                     text: "Formater la mémoire"
-                                    enabled: !contract.busy && contract.device_connected && contract.info_ready
+                                    why_disabled: why.format
                                     onClicked: root.format_confirm_open = true
                                 }
                                 Item { Layout.fillWidth: true }
@@ -339,6 +409,7 @@ ApplicationWindow {
                                     objectName: "sounds_progress"
                                     value: contract.progress
                                     Layout.fillWidth: true
+                                    Accessible.name: "Progression : " + root.progress_text(value)
                                 }
                                 Label {
                                     objectName: "sounds_progress_text"
@@ -387,18 +458,18 @@ ApplicationWindow {
                                     verticalAlignment: Text.AlignVCenter
                                     Layout.fillWidth: true
                                 }
-                                Button {
+                                ActionButton {
                                     objectName: "firmware_browse_button"
                                     text: "Choisir un firmware…"
-                                    enabled: !contract.busy && contract.device_connected
+                                    why_disabled: why.choose_firmware
                                     onClicked: contract.browse_firmware()
                                 }
                             }
-                            Button {
+                            ActionButton {
                                 objectName: "flash_button"
                                 text: contract.busy ? "Programmation…" : "Flasher le firmware"
                                 highlighted: true
-                                enabled: !contract.busy && contract.device_connected
+                                why_disabled: why.flash
                                 onClicked: contract.flash_firmware()
                                 Layout.leftMargin: 12
                             }
@@ -414,6 +485,7 @@ ApplicationWindow {
                                     objectName: "firmware_progress"
                                     value: contract.progress
                                     Layout.fillWidth: true
+                                    Accessible.name: "Progression : " + root.progress_text(value)
                                 }
                                 Label {
                                     objectName: "firmware_progress_text"
@@ -436,6 +508,10 @@ ApplicationWindow {
                      : contract.status_kind === 2 ? "#E3F9E5" : "#F5F7FA"
                 Layout.fillWidth: true
                 implicitHeight: status_label.implicitHeight
+                // The role screen readers look to for an application's state;
+                // the name changes with the text.
+                Accessible.role: Accessible.StatusBar
+                Accessible.name: status_label.text
 
                 Label {
                     id: status_label
@@ -444,6 +520,8 @@ ApplicationWindow {
                     padding: 10
                     text: contract.status_text
                     wrapMode: Text.WordWrap
+                    // Read through the status bar around it.
+                    Accessible.ignored: true
                     color: contract.status_kind === 3 ? "#CF1124"
                          : contract.status_kind === 2 ? "#207227" : "#3E4C59"
                 }
@@ -451,108 +529,45 @@ ApplicationWindow {
         }
     }
 
-    // Full-window layer that takes every pointer event so that nothing behind
-    // it can be reached.
-    component DimmingLayer: Rectangle {
-        anchors.fill: parent
-        color: "#CC000000"
-        z: 100
+    ReasonTip {
+        objectName: "reason_tip"
+        area: page
+        pointer: page_pointer
+    }
 
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-            preventStealing: true
-            onWheel: (wheel) => wheel.accepted = true
+    WindowShortcuts {
+        contract: root.contract
+        reasons: why
+        layer_shown: root.layer_shown
+        onTab_chosen: (index) => root.current_tab = index
+    }
+
+    // A file dropped anywhere on the window is chosen as "Ouvrir…" would;
+    // the controller takes the first local file of the drop.
+    DropArea {
+        objectName: "drop_area"
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        // Refused on entry, so that the pointer shows it will not be taken.
+        onEntered: (drag) => drag.accepted = !root.layer_shown && why.choose_file === ""
+        onDropped: (drop) => {
+            contract.drop_audio(drop.urls)
+            drop.accept(Qt.CopyAction)
         }
     }
 
-    DimmingLayer {
+    ConfirmDialog {
         objectName: "confirm_dialog"
         visible: root.format_confirm_open
-
-        Rectangle {
-            objectName: "confirm_card"
-            width: 380
-            height: 190
-            x: (parent.width - width) / 2
-            y: (parent.height - height) / 2
-            radius: 8
-            color: "#232B33"
-
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 18
-                spacing: 14
-
-                Label {
-                    text: "Formater la mémoire ?"
-                    font.pixelSize: 16
-                    font.weight: 700
-                    color: "#FFFFFF"
-                    Layout.preferredWidth: 344
-                }
-                Label {
-                    text: "Cette action efface DÉFINITIVEMENT tous les sons du bruiteur."
-                    color: "#CBD2D9"
-                    wrapMode: Text.WordWrap
-                    Layout.preferredWidth: 344
-                }
-                RowLayout {
-                    Layout.preferredWidth: 344
-                    spacing: 10
-
-                    Item { Layout.fillWidth: true; Layout.leftMargin: 8 }
-                    Button {
-                        objectName: "cancel_button"
-                        text: "Annuler"
-                        onClicked: root.format_confirm_open = false
-                    }
-                    Button {
-                        objectName: "erase_button"
-                        text: "Tout effacer"
-                        highlighted: true
-                        Layout.rightMargin: 8
-                        onClicked: {
-                            root.format_confirm_open = false
-                            contract.format_memory()
-                        }
-                    }
-                }
-                Item { Layout.fillHeight: true }
-            }
+        onCancelled: root.format_confirm_open = false
+        onConfirmed: {
+            root.format_confirm_open = false
+            contract.format_memory()
         }
     }
 
-    DimmingLayer {
+    FormattingOverlay {
         objectName: "formatting_overlay"
         visible: contract.formatting
-
-        Rectangle {
-            objectName: "formatting_card"
-            width: 240
-            height: 150
-            x: (parent.width - width) / 2
-            y: (parent.height - height) / 2
-            radius: 8
-            color: "#232B33"
-
-            BusyIndicator {
-                width: 48
-                height: 48
-                x: (parent.width - width) / 2
-                y: 28
-                running: contract.formatting
-            }
-            Label {
-                text: "Formatage en cours…"
-                font.pixelSize: 15
-                color: "#FFFFFF"
-                width: 224
-                x: 8
-                y: 92
-                horizontalAlignment: Text.AlignHCenter
-            }
-        }
     }
 }

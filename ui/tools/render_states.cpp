@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -25,6 +26,8 @@ using tovexa::ui::MainWindow;
 struct State {
     const char* name;
     std::function<void(MainWindow&, QQuickWindow&)> apply;
+    // The control that has the keyboard focus, as after Tab.
+    const char* focused = nullptr;
 };
 
 QPalette dark_palette() {
@@ -120,6 +123,12 @@ std::vector<State> states() {
                  "Bruiteur détecté, mais le pilote du programmateur TOVEX est requis sur macOS "
                  "pour la gestion des sons. Installez-le, puis rebranchez l'appareil."));
          }},
+        {"keyboard",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_audio_path("/home/moi/sons/sirene.wav");
+         },
+         "write_button"},
         {"error",
          [](MainWindow& w, QQuickWindow&) {
              board_read(w, TWO_SOUNDS);
@@ -175,6 +184,11 @@ int main(int argc, char** argv) {
         }
         state.apply(contract, **window);
         (*window)->show();
+        (*window)->requestActivate();
+        if (state.focused != nullptr) {
+            if (auto* item = (*window)->findChild<QQuickItem*>(state.focused))
+                item->forceActiveFocus(Qt::TabFocusReason);
+        }
         // Lets fade-ins such as the spinner's finish before the picture.
         QEventLoop settle;
         QTimer::singleShot(400, &settle, &QEventLoop::quit);
