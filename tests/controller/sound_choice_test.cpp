@@ -1,19 +1,16 @@
 // The chosen sound: analysed on a worker against the record shown, stale
 // analyses dropped, heard through the output seam, written with the options.
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 
 #include "app/controller/controller_texts.h"
 #include "audio/sound_pages.h"
 #include "controller_fixture.h"
+#include "scratch_dir.h"
 
 namespace tovexa::app::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using tovexa::app::testing::PrintTo;
 using Samples = std::vector<std::int16_t>;
 
@@ -39,14 +36,11 @@ Samples sound_of(std::size_t pages) {
 class SoundChoiceTest : public ControllerTest {
 protected:
     void SetUp() override {
-        std::string pattern = fs::temp_directory_path() / "tovexa-choice-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.path().empty());
         for (const char* name : {"un.wav", "deux.wav"})
             std::ofstream(folder / name) << "RIFF";
         board->ports = std::vector<PortEntry>{usb_port("/dev/tovex", 0x1A86, 0x7523, "TOVEX")};
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     std::string file(const char* name) const { return folder / name; }
 
@@ -70,7 +64,7 @@ protected:
         return board->analyses;
     }
 
-    fs::path folder;
+    tovexa::testing::ScratchDir folder{"tovexa-choice"};
 };
 
 // --- Stale analyses -------------------------------------------------------
@@ -185,7 +179,7 @@ TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
                 pump_until([&] { return window.device_status().startsWith("Détecté mais"); }));
             break;
         case Emptied::PathOfNoFile:
-            window.set_audio_path(q((folder / "nouveau.w").c_str()));
+            window.set_audio_path(q(file("nouveau.w").c_str()));
             break;
     }
     slow->open();

@@ -1,21 +1,18 @@
 // The line under the file row and the buttons it governs, on the real
 // window offscreen, driven by the controller over fake operations.
 
-#include <stdlib.h>
-
 #include <QApplication>
-#include <filesystem>
 #include <fstream>
 
 #include "app/controller/controller_texts.h"
 #include "board/sound_fit.h"
 #include "controller_fixture.h"
+#include "scratch_dir.h"
 #include "window_fixture.h"
 
 namespace tovexa::app::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using tovexa::app::testing::PrintTo;
 using tovexa::ui::testing::PrintTo;
 
@@ -42,9 +39,7 @@ class SoundWindowTest : public ui::testing::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        std::string pattern = fs::temp_directory_path() / "tovexa-line-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
+        ASSERT_FALSE(folder.path().empty());
         std::ofstream(folder / "sirene.wav") << "RIFF";
         board->ports = std::vector<PortEntry>{usb_port("/dev/tovex", 0x1A86, 0x7523, "TOVEX")};
         controller = std::make_unique<AppController>(contract, fake_operations(board));
@@ -56,7 +51,6 @@ protected:
             board->read_gate->open();
         for (const auto& gate : board->analysis_gates)
             gate->open();
-        fs::remove_all(folder);
     }
 
     void read_board(std::size_t sounds) {
@@ -68,7 +62,7 @@ protected:
 
     std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
     std::unique_ptr<AppController> controller;
-    fs::path folder;
+    tovexa::testing::ScratchDir folder{"tovexa-line"};
 };
 
 enum class Board { Read, BeingRead };

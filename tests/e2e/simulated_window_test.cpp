@@ -1,11 +1,8 @@
 // A newcomer's road through the real window and controller, against the
 // simulated board: read, write a file, see the confirmed list, format, flash.
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
 #include "app/application_operations.h"
@@ -16,6 +13,7 @@
 #include "firmware/firmware_job.h"
 #include "firmware_files.h"
 #include "qt_support.h"
+#include "scratch_dir.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port_device.h"
@@ -164,8 +162,8 @@ TEST_F(SimulatedWindowTest, TheWriteTakesTheOptionsAsTheBoxesSetThem) {
     std::vector<std::int16_t> samples(2 * audio::PAGE_SAMPLES, 0);
     samples.insert(samples.end(), 2 * audio::PAGE_SAMPLES, 1000);
     samples.insert(samples.end(), 2 * audio::PAGE_SAMPLES, 0);
-    const std::string path = std::filesystem::temp_directory_path() /
-                             ("tovexa-calme-" + std::to_string(::getpid()) + ".wav");
+    const tovexa::testing::ScratchDir folder("tovexa-calme");
+    const std::string path = folder / "calme.wav";
     ASSERT_TRUE(audio::write_wav_file(samples, path));
     click("detect_button");
     ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
@@ -176,7 +174,6 @@ TEST_F(SimulatedWindowTest, TheWriteTakesTheOptionsAsTheBoxesSetThem) {
     ASSERT_TRUE(wait_for([&] { return text("analysis_line").startsWith(q("Durée")); }));
     click("write_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
-    std::filesystem::remove(path);
     EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
 
     std::vector<board::Bytes> pages;
