@@ -28,6 +28,11 @@ std::string pages_duration_text(std::size_t pages) {
     return seconds_text(blocks_seconds(sound_blocks(pages))) + " s";
 }
 
+std::string duration_line(const SoundFit& fit) {
+    return "Durée sur le bruiteur : " + seconds_text(fit.seconds_needed()) +
+           " s · place libre : " + seconds_text(fit.seconds_free()) + " s";
+}
+
 SoundFit sound_fit(const BoardInfo& board, std::size_t pages) {
     SoundFit fit;
     fit.blocks_needed = sound_blocks(pages);

@@ -42,6 +42,10 @@ SoundFit sound_fit(const BoardInfo& board, std::size_t pages);
 // in the blocks it fills, as the board's record will show it once written.
 std::string pages_duration_text(std::size_t pages);
 
+// "Durée sur le bruiteur : 12.3 s · place libre : 119.6 s": the sound
+// against the memory it would go to, before it is written.
+std::string duration_line(const SoundFit& fit);
+
 // The refusal's text: the limit notice, or
 // "son trop long : {needed} s pour {free} s libres".
 Status fit_status(const SoundFit& fit);

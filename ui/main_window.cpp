@@ -82,5 +82,26 @@ void MainWindow::set_firmware_line(const QString& value) {
 void MainWindow::set_standin_notice(const QString& value) {
     assign(this, standin_notice_, value, &MainWindow::standin_notice_changed);
 }
+void MainWindow::set_normalize(bool value) {
+    assign(this, normalize_, value, &MainWindow::normalize_changed);
+}
+void MainWindow::set_trim_silence(bool value) {
+    assign(this, trim_silence_, value, &MainWindow::trim_silence_changed);
+}
+void MainWindow::set_analysis_text(const QString& value) {
+    assign(this, analysis_text_, value, &MainWindow::analysis_text_changed);
+}
+void MainWindow::set_analysis_tone(int value) {
+    assign(this, analysis_tone_, value, &MainWindow::analysis_tone_changed);
+}
+void MainWindow::set_can_listen(bool value) {
+    assign(this, can_listen_, value, &MainWindow::can_listen_changed);
+}
+void MainWindow::set_listening(bool value) {
+    assign(this, listening_, value, &MainWindow::listening_changed);
+}
+void MainWindow::set_listen_hint(const QString& value) {
+    assign(this, listen_hint_, value, &MainWindow::listen_hint_changed);
+}
 
 }  // namespace tovexa::ui

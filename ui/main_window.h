@@ -22,6 +22,13 @@ enum StatusKind : int {
     STATUS_ERROR = 3
 };
 
+// The colour of the line under the file row.
+enum AnalysisTone : int {
+    ANALYSIS_STANDARD = 0,  // the standard text colour: the sound fits, or is being analysed
+    ANALYSIS_WARNING = 1,   // amber: it cannot be written
+    ANALYSIS_ERROR = 2      // the error colour: the file cannot be decoded
+};
+
 class MainWindow : public QObject {
     Q_OBJECT
     // clang-format off
@@ -50,6 +57,13 @@ class MainWindow : public QObject {
     Q_PROPERTY(QString firmware_path READ firmware_path WRITE set_firmware_path NOTIFY firmware_path_changed)
     Q_PROPERTY(QString firmware_line READ firmware_line WRITE set_firmware_line NOTIFY firmware_line_changed)
     Q_PROPERTY(QString standin_notice READ standin_notice WRITE set_standin_notice NOTIFY standin_notice_changed)
+    Q_PROPERTY(bool normalize READ normalize WRITE set_normalize NOTIFY normalize_changed)
+    Q_PROPERTY(bool trim_silence READ trim_silence WRITE set_trim_silence NOTIFY trim_silence_changed)
+    Q_PROPERTY(QString analysis_text READ analysis_text WRITE set_analysis_text NOTIFY analysis_text_changed)
+    Q_PROPERTY(int analysis_tone READ analysis_tone WRITE set_analysis_tone NOTIFY analysis_tone_changed)
+    Q_PROPERTY(bool can_listen READ can_listen WRITE set_can_listen NOTIFY can_listen_changed)
+    Q_PROPERTY(bool listening READ listening WRITE set_listening NOTIFY listening_changed)
+    Q_PROPERTY(QString listen_hint READ listen_hint WRITE set_listen_hint NOTIFY listen_hint_changed)
     // clang-format on
 
 public:
@@ -73,8 +87,9 @@ public:
     QString audio_path() const { return audio_path_; }
     QStringList board_ports() const { return board_ports_; }
     QStringList board_serials() const { return board_serials_; }
-    // False while the chosen sound is known to be too long for the board's
-    // free memory: "Écrire le son" then says so and stays disabled.
+    // False while the chosen sound is known not to fit the board (too long,
+    // three sounds already, or not decodable): "Écrire le son" then says
+    // why and stays disabled.
     bool sound_fits() const { return sound_fits_; }
     // The maker's file to flash; empty for the built-in image. Not displayed.
     QString firmware_path() const { return firmware_path_; }
@@ -82,6 +97,17 @@ public:
     QString firmware_line() const { return firmware_line_; }
     // Why the built-in image must not reach a real board; empty when it may.
     QString standin_notice() const { return standin_notice_; }
+    // The conversion options; their check boxes write them (two-way).
+    bool normalize() const { return normalize_; }
+    bool trim_silence() const { return trim_silence_; }
+    // The line under the file row: the chosen sound against the free memory.
+    QString analysis_text() const { return analysis_text_; }
+    int analysis_tone() const { return analysis_tone_; }
+    // "Écouter" may be pressed: to start, or to stop what plays.
+    bool can_listen() const { return can_listen_; }
+    bool listening() const { return listening_; }
+    // Why nothing can be heard on this computer; empty when it can.
+    QString listen_hint() const { return listen_hint_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -105,6 +131,13 @@ public:
     void set_firmware_path(const QString& value);
     void set_firmware_line(const QString& value);
     void set_standin_notice(const QString& value);
+    void set_normalize(bool value);
+    void set_trim_silence(bool value);
+    void set_analysis_text(const QString& value);
+    void set_analysis_tone(int value);
+    void set_can_listen(bool value);
+    void set_listening(bool value);
+    void set_listen_hint(const QString& value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -119,6 +152,8 @@ signals:
     // Files dropped on the window, as the drop gives them.
     void drop_audio(const QList<QUrl>& urls);
     void browse_firmware();
+    // "Écouter": starts playing the chosen sound, or stops it.
+    void listen();
 
     void busy_changed();
     void device_connected_changed();
@@ -142,6 +177,13 @@ signals:
     void firmware_path_changed();
     void firmware_line_changed();
     void standin_notice_changed();
+    void normalize_changed();
+    void trim_silence_changed();
+    void analysis_text_changed();
+    void analysis_tone_changed();
+    void can_listen_changed();
+    void listening_changed();
+    void listen_hint_changed();
 
 private:
     bool busy_ = false;
@@ -166,6 +208,13 @@ private:
     QString firmware_path_;
     QString firmware_line_;
     QString standin_notice_;
+    bool normalize_ = false;
+    bool trim_silence_ = false;
+    QString analysis_text_;
+    int analysis_tone_ = ANALYSIS_STANDARD;
+    bool can_listen_ = false;
+    bool listening_ = false;
+    QString listen_hint_;
 };
 
 }  // namespace tovexa::ui

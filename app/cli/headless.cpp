@@ -158,11 +158,9 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
         if (!samples)
             return std::move(samples).take_error();
         const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
-        report.notice("Durée sur le bruiteur : " + board::pages_duration_text(pages.size()) +
-                      " · place libre : " +
-                      board::seconds_text(board::blocks_seconds(board::free_blocks(*before))) +
-                      " s");
-        if (auto fits = board::fit_status(board::sound_fit(*before, pages.size())); !fits)
+        const board::SoundFit fit = board::sound_fit(*before, pages.size());
+        report.notice(board::duration_line(fit));
+        if (auto fits = board::fit_status(fit); !fits)
             return fits;
         report.progress("Écriture du son…");
         const auto percent = [&report](std::uint8_t value) { report.percent(value); };

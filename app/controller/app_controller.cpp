@@ -19,8 +19,18 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::download_driver, this, &AppController::download_driver);
     connect(&window, &MainWindow::choose_board, this, &AppController::choose_board);
     connect(&window, &MainWindow::browse_firmware, this, &AppController::browse_firmware);
+    connect(&window, &MainWindow::listen, this, &AppController::listen);
+    // A new path or new options: another sound, heard and measured anew.
+    connect(&window, &MainWindow::audio_path_changed, this, &AppController::sound_choice_changed);
+    connect(&window, &MainWindow::normalize_changed, this, &AppController::sound_choice_changed);
+    connect(&window, &MainWindow::trim_silence_changed, this, &AppController::sound_choice_changed);
+    // A board shown or gone: the same sound against other free memory.
+    connect(&window, &MainWindow::info_ready_changed, this, &AppController::analyse_sound);
     window.set_firmware_line(QString::fromStdString(operations_.describe_firmware(std::nullopt)));
     window.set_standin_notice(QString::fromStdString(operations_.standin_notice()));
+    if (operations_.sound_output)
+        output_ = operations_.sound_output();
+    show_listening();
 }
 
 AppController::~AppController() {
@@ -28,7 +38,7 @@ AppController::~AppController() {
 }
 
 WorkerJob AppController::new_job(JobKind kind) const {
-    WorkerJob job{kind, {}, {}, {}, window_, ui_};
+    WorkerJob job{.kind = kind, .window = window_, .ui = ui_};
     if (window_)
         job.port_name = window_->port_name().toStdString();
     return job;

@@ -5,11 +5,15 @@
 
 #include <QObject>
 #include <QWindow>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/controller/analysis_line.h"
 #include "app/controller/operations.h"
+#include "app/controller/sound_output.h"
 #include "app/controller/worker_job.h"
 #include "board/board_info.h"
 #include "ui/main_window.h"
@@ -40,6 +44,8 @@ public:
     void download_driver();
     // Shows and reads the board at `index` of the window's `board_ports`.
     void choose_board(int index);
+    // "Écouter": plays the chosen sound as the board will, or stops it.
+    void listen();
 
     // Closing while a write, format or flash runs would cut it off and could
     // leave the board half-written: the close waits for the job's result.
@@ -75,11 +81,39 @@ private:
 
     WorkerJob new_job(JobKind kind) const;
 
+    // The chosen sound: decoded on a worker as a write would decode it,
+    // measured against the record shown, and heard through `output_`.
+    void sound_choice_changed();
+    void analyse_sound();
+    struct AnalysedSound {
+        std::size_t pages = 0;
+        std::vector<std::int16_t> playback;  // what the board will play
+    };
+    // Nothing when the path names no file.
+    using SoundAnalysis = std::optional<Result<AnalysedSound>>;
+    void show_analysis(std::uint64_t generation, const board::BoardInfo& record,
+                       SoundAnalysis analysis);
+    void show_analysis_line(const AnalysisLine& line);
+    void stop_listening();
+    void show_listening();
+    audio::ConversionOptions conversion_options() const;
+    // The record on show, while it is.
+    std::optional<board::BoardInfo> record_shown() const;
+
     WindowHandle window_;
     Operations operations_;
     UiQueue ui_;
-    // The only state beyond the window: a close waits for the running job.
+    // State beyond the window. A close waits for the running job.
     bool close_pending_ = false;
+    // The last record shown: what a chosen sound is measured against, and
+    // where the write's decoding may stop.
+    std::optional<board::BoardInfo> shown_record_;
+    // Bumped by every change that makes a running analysis stale; an
+    // analysis whose number is not the last one is dropped.
+    std::uint64_t analysis_generation_ = 0;
+    // The chosen sound as the board will play it, once analysed.
+    std::vector<std::int16_t> playback_;
+    std::unique_ptr<SoundOutput> output_;
 };
 
 }  // namespace tovexa::app

@@ -23,6 +23,15 @@ inline constexpr const char* TEXT_WRITE_DONE = "Son écrit avec succès.";
 inline constexpr const char* TEXT_FORMAT_DONE = "Opération terminée avec succès.";
 inline constexpr const char* TEXT_FLASH_DONE = "Programmation terminée avec succès.";
 inline constexpr const char* TEXT_ERROR_PREFIX = "Erreur : ";
+// The line under the file row.
+inline constexpr const char* TEXT_ANALYSING = "Analyse du fichier…";
+inline constexpr const char* TEXT_TOO_LONG = "Trop long : ";
+inline constexpr const char* TEXT_MORE_THAN = "plus de ";
+inline constexpr const char* TEXT_TOO_LONG_FOR = " pour ";
+inline constexpr const char* TEXT_TOO_LONG_FREE = " libres";
+inline constexpr const char* TEXT_NO_AUDIO_OUTPUT =
+    "Écoute impossible : cet ordinateur n'a aucune sortie audio.";
+
 inline constexpr const char* TEXT_CLOSE_HELD =
     "Opération en cours — la fenêtre se fermera à la fin.";
 

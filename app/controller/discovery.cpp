@@ -150,6 +150,9 @@ void AppController::start_read_info(const std::string& port) {
 
 void AppController::show_board_info(const board::BoardInfo& info) {
     ui::MainWindow& window = *window_;
+    // Set first: a board newly shown starts the analysis of the chosen sound.
+    shown_record_ = info;
+    const bool shown_before = window.info_ready();
     window.set_info_ready(true);
     QStringList lines;
     for (const board::SoundEntry& entry : info.sound_entries)
@@ -160,10 +163,14 @@ void AppController::show_board_info(const board::BoardInfo& info) {
     window.set_memory_text(text(board::memory_text(info)));
     window.set_status_kind(ui::STATUS_NEUTRAL);
     window.set_device_status(text(board::device_line(info)));
+    // Another record in place of one shown: the same sound, other free memory.
+    if (shown_before)
+        analyse_sound();
 }
 
 void AppController::show_read_failure(const std::string& error) {
     ui::MainWindow& window = *window_;
+    shown_record_.reset();
     window.set_info_ready(false);
     window.set_sounds({});
     window.set_sound_count(0);

@@ -35,6 +35,8 @@ void AppController::write_sound() {
         return;
     WorkerJob job = new_job(JobKind::WriteSound);
     job.audio_path = window_->audio_path().toStdString();
+    job.conversion = conversion_options();
+    job.record = record_shown();
     window_->set_busy(true);
     window_->set_status_kind(ui::STATUS_WORKING);
     window_->set_progress(0.0f);
@@ -48,7 +50,8 @@ void AppController::write_sound() {
                     window->set_progress(static_cast<float>(percent) / 100.0f);
             });
         };
-        return with_record(upload(job.port_name, job.audio_path, progress));
+        return with_record(
+            upload(job.port_name, job.audio_path, job.conversion, job.record, progress));
     });
 }
 

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/controller/sound_output.h"
 #include "app/doctor/findings.h"
 #include "app/port_entry.h"
+#include "audio/conversion_options.h"
 #include "board/board_info.h"
 #include "common/result.h"
 
@@ -22,9 +25,18 @@ struct Operations {
     std::function<std::vector<doctor::Finding>(const std::vector<PortEntry>& ports)> diagnose;
     // Called on a worker thread.
     std::function<Result<board::BoardInfo>(const std::string& port)> read_board_info;
-    // Called on a worker thread; `progress` takes whole percentages. Gives
-    // the record read after the write confirmed it.
+    // Called on a worker thread: the chosen file decoded as a write decodes
+    // it, with the options and against the record shown (nothing when none
+    // is); mono samples at the board's rate, not yet reduced to 12 bits.
+    std::function<Result<std::vector<std::int16_t>>(const std::string& audio_path,
+                                                    const audio::ConversionOptions& options,
+                                                    const std::optional<board::BoardInfo>& record)>
+        analyse_sound;
+    // Called on a worker thread with the same inputs; `progress` takes whole
+    // percentages. Gives the record read after the write confirmed it.
     std::function<Result<board::BoardInfo>(const std::string& port, const std::string& audio_path,
+                                           const audio::ConversionOptions& options,
+                                           const std::optional<board::BoardInfo>& record,
                                            std::function<void(std::uint8_t percent)> progress)>
         upload_sound;
     // Called on a worker thread. Gives the record read after the format
@@ -46,6 +58,9 @@ struct Operations {
     std::function<std::string(const std::optional<std::string>& firmware_file)> describe_firmware;
     std::function<std::string()> standin_notice;
     std::function<void(const std::string& url)> open_url;
+    // Called once, on the UI thread, when the controller starts: where the
+    // chosen sound is heard. Nothing means no output at all.
+    std::function<std::unique_ptr<SoundOutput>()> sound_output;
     // Presence only: a variable set to the empty value counts as set.
     std::function<bool(const char* name)> env_is_set;
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/controller/app_controller.h"
+#include "app/controller/qt_sound_output.h"
 #include "app/controller/system_actions.h"
 #include "ui/main_window.h"
 #include "ui/window_loader.h"
@@ -34,6 +35,7 @@ Operations system_operations() {
     operations.choose_firmware_file = choose_firmware_file;
     operations.open_url = open_url;
     operations.env_is_set = env_is_set;
+    operations.sound_output = default_sound_output;
     return operations;
 }
 

@@ -6,14 +6,17 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
+#include "audio/conversion_options.h"
+#include "board/board_info.h"
 #include "common/result.h"
 #include "ui/main_window.h"
 
 namespace tovexa::app {
 
-enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware, Diagnose };
+enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware, Diagnose, AnalyseSound };
 
 // Weak: gives nothing once the window is gone. Dereference on the UI thread only.
 using WindowHandle = QPointer<ui::MainWindow>;
@@ -44,9 +47,14 @@ inline void post_to_ui(const UiQueue& queue, std::function<void()> work) {
 // One background operation with the inputs it copied when it started.
 struct WorkerJob {
     JobKind kind;
-    std::string port_name;
-    std::string audio_path;     // WriteSound only
-    std::string firmware_path;  // FlashFirmware only; empty for the built-in image
+    std::string port_name{};
+    // WriteSound and AnalyseSound: the chosen file, the options, and the
+    // record shown if any, so that decoding stops where the sound can no
+    // longer fit.
+    std::string audio_path{};
+    audio::ConversionOptions conversion{};
+    std::optional<board::BoardInfo> record{};
+    std::string firmware_path{};  // FlashFirmware only; empty for the built-in image
     WindowHandle window;
     UiQueue ui;
 };

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -18,6 +19,7 @@
 
 #include "app/controller/app_controller.h"
 #include "app/controller/operations.h"
+#include "app/controller/sound_output.h"
 #include "qt_support.h"
 #include "ui/main_window.h"
 
@@ -51,6 +53,43 @@ struct CountAtThreadEnd {
     }
 };
 
+// The audio output: whether there is one, and what it was asked to play.
+// UI thread only.
+struct FakeSpeaker {
+    bool present = false;
+    Status play_result;
+    std::vector<std::vector<std::int16_t>> played;
+    std::function<void()> ended;  // while playing: ends the playback
+    int stops = 0;
+};
+
+class FakeOutput final : public SoundOutput {
+public:
+    explicit FakeOutput(std::shared_ptr<FakeSpeaker> speaker) : speaker_(std::move(speaker)) {}
+    bool available() const override { return speaker_->present; }
+    Status play(std::span<const std::int16_t> samples, std::function<void()> ended) override {
+        if (!speaker_->play_result)
+            return speaker_->play_result;
+        speaker_->played.emplace_back(samples.begin(), samples.end());
+        speaker_->ended = std::move(ended);
+        return {};
+    }
+    void stop() override {
+        ++speaker_->stops;
+        speaker_->ended = nullptr;
+    }
+
+private:
+    std::shared_ptr<FakeSpeaker> speaker_;
+};
+
+// One call of the analysis, as the worker made it.
+struct AnalysisCall {
+    std::string path;
+    audio::ConversionOptions options;
+    std::optional<board::BoardInfo> record;
+};
+
 // What the fake operations saw and what they answer; shared with workers.
 struct FakeBoard {
     std::mutex mutex;
@@ -63,6 +102,7 @@ struct FakeBoard {
     board::BoardInfo confirmed;                 // what a write or a format gives when it succeeds
     std::vector<unsigned> progress_steps;       // write: percentages; flash: done of 9
     std::shared_ptr<Gate> gate;                 // when set, jobs wait on it after their progress
+    std::shared_ptr<Gate> read_gate;            // when set, readings wait on it
     std::vector<doctor::Finding> findings;      // what the doctor finds
     std::shared_ptr<Gate> diagnose_gate;        // when set, the doctor waits on it
     std::vector<std::thread::id> diagnosed_on;  // one per diagnosis, under the mutex
@@ -73,6 +113,16 @@ struct FakeBoard {
     std::string standin = "remplacement";
     std::vector<std::string> opened_urls;
     std::atomic<int> finished = 0;  // jobs whose operation has returned
+    // The analysis, call after call: what the n-th call decodes (the last
+    // answer again once they run out), the gate it waits on when there is
+    // one, and the calls made.
+    std::vector<Result<std::vector<std::int16_t>>> decoded;
+    std::vector<std::shared_ptr<Gate>> analysis_gates;
+    std::vector<AnalysisCall> analyses;  // under the mutex
+    std::shared_ptr<std::atomic<int>> analyses_ended = std::make_shared<std::atomic<int>>(0);
+    // What the write was given beyond the port and the path.
+    std::optional<AnalysisCall> upload_inputs;  // under the mutex
+    std::shared_ptr<FakeSpeaker> speaker = std::make_shared<FakeSpeaker>();
 
     void record(std::string call) {
         std::lock_guard lock(mutex);
@@ -108,11 +158,40 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
     };
     ops.read_board_info = [board](const std::string& port) {
         board->record("read " + port);
+        if (board->read_gate)
+            board->read_gate->wait();
         return board->info;
     };
+    ops.analyse_sound =
+        [board](
+            const std::string& path, const audio::ConversionOptions& options,
+            const std::optional<board::BoardInfo>& record) -> Result<std::vector<std::int16_t>> {
+        thread_local CountAtThreadEnd at_end;
+        at_end.count = board->analyses_ended;
+        std::shared_ptr<Gate> gate;
+        Result<std::vector<std::int16_t>> result = fail("pas de son prévu");
+        {
+            std::lock_guard lock(board->mutex);
+            const std::size_t call = board->analyses.size();
+            board->analyses.push_back({path, options, record});
+            if (call < board->analysis_gates.size())
+                gate = board->analysis_gates[call];
+            if (!board->decoded.empty())
+                result = board->decoded[std::min(call, board->decoded.size() - 1)];
+        }
+        if (gate)
+            gate->wait();
+        return result;
+    };
     ops.upload_sound = [board](const std::string& port, const std::string& path,
+                               const audio::ConversionOptions& options,
+                               const std::optional<board::BoardInfo>& record,
                                std::function<void(std::uint8_t)> progress) {
         board->record("upload " + port + " " + path);
+        {
+            std::lock_guard lock(board->mutex);
+            board->upload_inputs = AnalysisCall{path, options, record};
+        }
         for (unsigned step : board->progress_steps)
             progress(static_cast<std::uint8_t>(step));
         if (board->gate)
@@ -149,6 +228,7 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
     ops.standin_notice = [board] { return board->standin; };
     ops.open_url = [board](const std::string& url) { board->opened_urls.push_back(url); };
     ops.env_is_set = [board](const char* name) { return board->environment.count(name) > 0; };
+    ops.sound_output = [board] { return std::make_unique<FakeOutput>(board->speaker); };
     return ops;
 }
 
@@ -177,6 +257,14 @@ public:
             {"firmware_path", &W::firmware_path_changed},
             {"firmware_line", &W::firmware_line_changed},
             {"standin_notice", &W::standin_notice_changed},
+            {"normalize", &W::normalize_changed},
+            {"trim_silence", &W::trim_silence_changed},
+            {"analysis_text", &W::analysis_text_changed},
+            {"analysis_tone", &W::analysis_tone_changed},
+            {"sound_fits", &W::sound_fits_changed},
+            {"can_listen", &W::can_listen_changed},
+            {"listening", &W::listening_changed},
+            {"listen_hint", &W::listen_hint_changed},
         };
         for (const auto& [name, signal] : notifiers)
             QObject::connect(&window, signal,

@@ -18,6 +18,7 @@ void start(AppController& controller, JobKind kind) {
             return controller.flash_firmware();
         case JobKind::ReadInfo:
         case JobKind::Diagnose:
+        case JobKind::AnalyseSound:
             break;
     }
     FAIL() << "not started from a button";

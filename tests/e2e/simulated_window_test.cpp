@@ -8,9 +8,12 @@
 #include "app/application_operations.h"
 #include "app/controller/app_controller.h"
 #include "app/ports/list_ports.h"
+#include "audio/wav_output.h"
+#include "board/frame.h"
 #include "firmware/firmware_job.h"
 #include "firmware_files.h"
 #include "qt_support.h"
+#include "scratch_dir.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port_device.h"
@@ -117,6 +120,9 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     EXPECT_FALSE(enabled("write_button"));  // no file chosen yet
 
     click("browse_button");
+    // Measured before it is written, with the decoding the write uses.
+    ASSERT_TRUE(wait_for([&] { return text("analysis_line").startsWith(q("Durée")); }));
+    EXPECT_EQ(text("analysis_line"), q("Durée sur le bruiteur : 0.3 s · place libre : 126.0 s"));
     ASSERT_TRUE(enabled("write_button"));
     click("write_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
@@ -148,6 +154,39 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     EXPECT_EQ(statuses, expected);
     EXPECT_EQ(text("firmware_progress_text"), q("100 %"));
     EXPECT_EQ(board->running(), sim::Program::Application);
+}
+
+TEST_F(SimulatedWindowTest, TheWriteTakesTheOptionsAsTheBoxesSetThem) {
+    // A quiet tone between two pages of silence on each side: trimmed and
+    // normalised, two pages of full scale are left.
+    std::vector<std::int16_t> samples(2 * audio::PAGE_SAMPLES, 0);
+    samples.insert(samples.end(), 2 * audio::PAGE_SAMPLES, 1000);
+    samples.insert(samples.end(), 2 * audio::PAGE_SAMPLES, 0);
+    const tovexa::testing::ScratchDir folder("tovexa-calme");
+    const std::string path = folder / "calme.wav";
+    ASSERT_TRUE(audio::write_wav_file(samples, path));
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    contract.set_audio_path(QString::fromStdString(path));
+    click("normalize_box");
+    click("trim_silence_box");
+    ASSERT_TRUE(contract.normalize() && contract.trim_silence());
+    ASSERT_TRUE(wait_for([&] { return text("analysis_line").startsWith(q("Durée")); }));
+    click("write_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
+    EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
+
+    std::vector<board::Bytes> pages;
+    for (const sim::ReceivedRequest& request : board->received()) {
+        if (request.code == board::CMD_SOUND_DATA)
+            pages.push_back(request.payload);
+    }
+    ASSERT_EQ(pages.size(), 3u) << "the blank page and two pages of sound";
+    board::Bytes loudest;
+    for (std::size_t group = 0; group < audio::PAGE_BYTES / 3; ++group)
+        loudest.insert(loudest.end(), {0xFF, 0x7F, 0x7F});
+    EXPECT_EQ(pages[1], loudest);
+    EXPECT_EQ(pages[2], loudest);
 }
 
 TEST_F(SimulatedWindowTest, AChosenFirmwareIsNamedAndFlashedWithItsNotice) {

@@ -26,6 +26,7 @@ TEST_F(WindowTest, EveryControlTabReachesIsNamedAndShowsItsFrame) {
     contract.set_info_ready(true);
     contract.set_driver_missing(true);
     contract.set_audio_path("/a.wav");
+    contract.set_can_listen(true);
     settle();
 
     std::set<QString> reached;
@@ -48,10 +49,11 @@ TEST_F(WindowTest, EveryControlTabReachesIsNamedAndShowsItsFrame) {
             EXPECT_TRUE(frame_shown(stop)) << stop;
         }
     }
-    const std::set<QString> controls = {"detect_button",         "driver_button", "sounds_tab",
-                                        "firmware_tab",          "audio_field",   "browse_button",
-                                        "write_button",          "format_button", "flash_button",
-                                        "firmware_browse_button"};
+    const std::set<QString> controls = {
+        "detect_button", "driver_button",          "sounds_tab",    "firmware_tab",
+        "audio_field",   "browse_button",          "write_button",  "format_button",
+        "flash_button",  "firmware_browse_button", "normalize_box", "trim_silence_box",
+        "listen_button"};
     EXPECT_EQ(reached, controls);
 
     item("detect_button")->forceActiveFocus(Qt::MouseFocusReason);
@@ -106,6 +108,9 @@ struct ReasonState {
     const char* audio_path = "/a.wav";
     int sound_count = 0;
     bool fits = true;
+    const char* analysis_text = "";
+    bool can_listen = false;
+    const char* listen_hint = "";
 };
 
 struct ReasonCase {
@@ -125,6 +130,9 @@ TEST_P(ReasonTest, DisabledControlSaysWhy) {
     contract.set_audio_path(q(s.audio_path));
     contract.set_sound_count(s.sound_count);
     contract.set_sound_fits(s.fits);
+    contract.set_analysis_text(q(s.analysis_text));
+    contract.set_can_listen(s.can_listen);
+    contract.set_listen_hint(q(s.listen_hint));
     settle();
     QQuickItem* control = item(GetParam().control);
     const QString reason = q(GetParam().reason);
@@ -144,6 +152,10 @@ constexpr const char* NO_FILE =
 constexpr const char* TOO_LONG = "Ce son est trop long pour la mémoire libre du bruiteur.";
 constexpr const char* UNREAD =
     "Les informations du bruiteur ne sont pas lues : cliquez sur Détecter.";
+constexpr const char* NO_SOUND =
+    "Rien à écouter : le fichier n'est pas encore analysé, ou n'a donné aucun son.";
+constexpr const char* NO_OUTPUT = "Écoute impossible : cet ordinateur n'a aucune sortie audio.";
+constexpr const char* LINE = "Trop long : 130.2 s pour 119.6 s libres";
 
 INSTANTIATE_TEST_SUITE_P(
     Tooltip, ReasonTest,
@@ -167,6 +179,25 @@ INSTANTIATE_TEST_SUITE_P(
                    FULL},
         ReasonCase{"write: no file", {.audio_path = ""}, "write_button", NO_FILE},
         ReasonCase{"write: too long", {.fits = false}, "write_button", TOO_LONG},
+        ReasonCase{"write: the line under the file says why",
+                   {.fits = false, .analysis_text = LINE},
+                   "write_button",
+                   LINE},
+        ReasonCase{"listen enabled", {.can_listen = true}, "listen_button", ""},
+        ReasonCase{"listen: what plays stops even while busy",
+                   {.busy = true, .can_listen = true},
+                   "listen_button",
+                   ""},
+        ReasonCase{"listen: no audio output before anything else",
+                   {.connected = false, .audio_path = "", .listen_hint = NO_OUTPUT},
+                   "listen_button",
+                   NO_OUTPUT},
+        ReasonCase{"listen: no file", {.audio_path = ""}, "listen_button", NO_FILE},
+        ReasonCase{"listen: board not read", {.info_ready = false}, "listen_button", UNREAD},
+        ReasonCase{"listen: nothing heard yet", {}, "listen_button", NO_SOUND},
+        ReasonCase{"options: busy", {.busy = true}, "normalize_box", BUSY},
+        ReasonCase{"options: no board", {.connected = false}, "trim_silence_box", NO_BOARD},
+        ReasonCase{"options need no file", {.audio_path = ""}, "normalize_box", ""},
         ReasonCase{"format enabled", {.audio_path = ""}, "format_button", ""},
         ReasonCase{"format: not read", {.info_ready = false}, "format_button", UNREAD},
         ReasonCase{"format: no board", {.connected = false}, "format_button", NO_BOARD},

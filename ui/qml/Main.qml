@@ -308,6 +308,60 @@ ApplicationWindow {
                                     onClicked: contract.browse_audio()
                                 }
                             }
+                            Label {
+                                objectName: "analysis_line"
+                                text: contract.analysis_text
+                                visible: text.length > 0
+                                color: contract.analysis_tone === 2 ? "#CF1124"
+                                     : contract.analysis_tone === 1 ? "#F7B955" : palette.windowText
+                                wrapMode: Text.WordWrap
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Accessible.name: text
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 12 + 8
+                                Layout.rightMargin: 12 + 8
+                                Layout.topMargin: 8
+                                Layout.bottomMargin: 8
+                                spacing: 8
+
+                                CheckBox {
+                                    objectName: "normalize_box"
+                                    property string why_disabled: why.choose_file
+                                    text: "Normaliser"
+                                    checked: contract.normalize
+                                    enabled: why_disabled === ""
+                                    onToggled: contract.normalize = checked
+                                    Accessible.name: text
+                                    Accessible.description: why_disabled
+                                    FocusFrame {}
+                                }
+                                CheckBox {
+                                    objectName: "trim_silence_box"
+                                    property string why_disabled: why.choose_file
+                                    text: "Couper les silences"
+                                    checked: contract.trim_silence
+                                    enabled: why_disabled === ""
+                                    onToggled: contract.trim_silence = checked
+                                    Accessible.name: text
+                                    Accessible.description: why_disabled
+                                    FocusFrame {}
+                                }
+                                Item { Layout.fillWidth: true }
+                                ActionButton {
+                                    objectName: "listen_button"
+                                    text: "Écouter"
+                                    why_disabled: why.listen
+                                    // Held down while it plays; pressed again, it stops.
+                                    down: pressed || contract.listening
+                                    onClicked: contract.listen()
+                                    Accessible.checkable: true
+                                    Accessible.checked: contract.listening
+                                }
+                            }
                             RowLayout {
                                 Layout.fillWidth: true
                                 Layout.leftMargin: 12 + 8

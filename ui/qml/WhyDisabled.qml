@@ -18,18 +18,28 @@ QtObject {
     readonly property string no_file_text: "Choisissez d'abord un fichier audio (Ouvrir… ou glisser-déposer sur la fenêtre)."
     readonly property string too_long_text: "Ce son est trop long pour la mémoire libre du bruiteur."
     readonly property string unread_text: "Les informations du bruiteur ne sont pas lues : cliquez sur Détecter."
+    readonly property string no_sound_text: "Rien à écouter : le fichier n'est pas encore analysé, ou n'a donné aucun son."
 
     readonly property string detect: contract.busy ? busy_text : ""
     readonly property string board_action: detect !== "" ? detect
                                           : !contract.device_connected ? no_board_text : ""
-    // The file field and "Ouvrir…" (and a drop on the window).
+    // The file field, "Ouvrir…" and the two options (and a drop on the window).
     readonly property string choose_file: board_action
     readonly property string write: board_action !== "" ? board_action
                                    : contract.sound_count >= 3 ? full_text
                                    : contract.audio_path.length === 0 ? no_file_text
-                                   : !contract.sound_fits ? too_long_text : ""
+                                   : !contract.sound_fits
+                                     ? (contract.analysis_text !== "" ? contract.analysis_text : too_long_text)
+                                   : ""
     readonly property string format: board_action !== "" ? board_action
                                     : !contract.info_ready ? unread_text : ""
     readonly property string flash: board_action
     readonly property string choose_firmware: board_action
+    // What plays can always be stopped; the controller tells when nothing
+    // can be heard on this computer at all.
+    readonly property string listen: contract.can_listen ? ""
+                                    : contract.listen_hint !== "" ? contract.listen_hint
+                                    : contract.audio_path.length === 0 ? no_file_text
+                                    : !contract.info_ready ? unread_text
+                                    : no_sound_text
 }

@@ -82,6 +82,26 @@ std::vector<State> states() {
              w.set_status_kind(tovexa::ui::STATUS_SUCCESS);
              w.set_status_text(QString::fromUtf8("Son écrit avec succès."));
          }},
+        {"sound_chosen",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_audio_path("/home/moi/sons/sirene.wav");
+             w.set_normalize(true);
+             w.set_analysis_text(
+                 QString::fromUtf8("Durée sur le bruiteur : 12.3 s · place libre : 119.6 s"));
+             w.set_can_listen(true);
+         }},
+        {"sound_too_long",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_audio_path("/home/moi/films/vacances.mp4");
+             w.set_analysis_text(
+                 QString::fromUtf8("Trop long : plus de 119.6 s pour 119.6 s libres"));
+             w.set_analysis_tone(tovexa::ui::ANALYSIS_WARNING);
+             w.set_sound_fits(false);
+             w.set_listen_hint(
+                 QString::fromUtf8("Écoute impossible : cet ordinateur n'a aucune sortie audio."));
+         }},
         {"dialog",
          [](MainWindow& w, QQuickWindow& q) {
              board_read(w, TWO_SOUNDS);

@@ -1,0 +1,50 @@
+#include "app/controller/analysis_line.h"
+
+#include "app/controller/controller_texts.h"
+#include "board/board_display.h"
+#include "board/sound_fit.h"
+
+namespace tovexa::app {
+namespace {
+
+AnalysisLine refused(std::string text) {
+    return {std::move(text), ui::ANALYSIS_WARNING, false};
+}
+
+std::string seconds(float value) {
+    return board::seconds_text(value) + " s";
+}
+
+// "Trop long : {needed} pour {free} s libres"
+AnalysisLine too_long(const std::string& needed, float free_seconds) {
+    return refused(TEXT_TOO_LONG + needed + TEXT_TOO_LONG_FOR + seconds(free_seconds) +
+                   TEXT_TOO_LONG_FREE);
+}
+
+}  // namespace
+
+AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::size_t>& pages) {
+    if (!pages) {
+        // Decoding stops where the sound can no longer fit: its length is
+        // unknown, only that it passes the free memory.
+        const std::uint32_t free = board::free_blocks(record);
+        if (pages.error() != board::beyond_free_text(free))
+            return {pages.error(), ui::ANALYSIS_ERROR, false};
+        if (board::sound_fit(record, 0).verdict == board::FitVerdict::TooManySounds)
+            return refused(board::SOUND_LIMIT_TEXT);
+        const float free_seconds = board::blocks_seconds(free);
+        return too_long(TEXT_MORE_THAN + seconds(free_seconds), free_seconds);
+    }
+    const board::SoundFit fit = board::sound_fit(record, *pages);
+    switch (fit.verdict) {
+        case board::FitVerdict::Fits:
+            return {board::duration_line(fit), ui::ANALYSIS_STANDARD, true};
+        case board::FitVerdict::TooManySounds:
+            return refused(board::SOUND_LIMIT_TEXT);
+        case board::FitVerdict::TooLong:
+            break;
+    }
+    return too_long(seconds(fit.seconds_needed()), fit.seconds_free());
+}
+
+}  // namespace tovexa::app

@@ -1,0 +1,357 @@
+// The chosen sound: analysed on a worker against the record shown, stale
+// analyses dropped, heard through the output seam, written with the options.
+
+#include <fstream>
+
+#include "app/controller/controller_texts.h"
+#include "audio/sound_pages.h"
+#include "controller_fixture.h"
+#include "scratch_dir.h"
+
+namespace tovexa::app::testing {
+namespace {
+
+using tovexa::app::testing::PrintTo;
+using Samples = std::vector<std::int16_t>;
+
+// One sound on 2042 blocks; 104 used leave 119.6 s free, 1000 leave 64.3 s.
+board::BoardInfo record_with(std::uint32_t used_blocks) {
+    board::BoardInfo info;
+    info.serial = "KXV-A4611C98";
+    info.used_blocks = used_blocks;
+    info.total_blocks = 2042;
+    info.sound_entries.push_back({"son.wav", 4096});
+    return info;
+}
+
+// Samples whose low four bits are set, and a part page beyond the whole ones:
+// what the board plays differs from them in both.
+Samples sound_of(std::size_t pages) {
+    Samples samples(pages * audio::PAGE_SAMPLES + 3);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i * 37 + 0x0F);
+    return samples;
+}
+
+class SoundChoiceTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder.path().empty());
+        for (const char* name : {"un.wav", "deux.wav"})
+            std::ofstream(folder / name) << "RIFF";
+        board->ports = std::vector<PortEntry>{usb_port("/dev/tovex", 0x1A86, 0x7523, "TOVEX")};
+    }
+
+    std::string file(const char* name) const { return folder / name; }
+
+    // Discovery and its reading: `info` becomes the record shown.
+    void show_record(const board::BoardInfo& info) {
+        board->info = info;
+        const int reads = static_cast<int>(board->seen().size());
+        controller->discover_board();
+        // Discovery clears info_ready; the reading's result sets it again.
+        ASSERT_TRUE(pump_until(
+            [&] { return static_cast<int>(board->seen().size()) > reads && window.info_ready(); }));
+    }
+    // The first `ended` analyses have ended, and what they posted has run.
+    void settle_analyses(int ended) {
+        ASSERT_TRUE(pump_until([&] { return *board->analyses_ended == ended; }));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::vector<AnalysisCall> analyses() {
+        std::lock_guard lock(board->mutex);
+        return board->analyses;
+    }
+
+    tovexa::testing::ScratchDir folder{"tovexa-choice"};
+};
+
+// --- Stale analyses -------------------------------------------------------
+
+enum class Change { Path, Option, RecordRead, RecordConfirmed };
+
+struct StaleCase {
+    const char* why;
+    Change change;  // makes the first analysis stale; a second one runs
+    const char* line;
+};
+
+class StaleAnalysisTest : public SoundChoiceTest,
+                          public ::testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleAnalysisTest, ASlowFirstAnalysisFinishingLastChangesNothing) {
+    show_record(record_with(104));
+    board->speaker->present = true;
+    auto slow = std::make_shared<Gate>();
+    board->analysis_gates = {slow};
+    board->decoded = {sound_of(500), sound_of(40)};
+
+    window.set_audio_path(q(file("un.wav").c_str()));
+    ASSERT_TRUE(pump_until([&] { return analyses().size() == 1; }));
+    EXPECT_EQ(window.analysis_text(), q(TEXT_ANALYSING));
+    switch (GetParam().change) {
+        case Change::Path:
+            window.set_audio_path(q(file("deux.wav").c_str()));
+            break;
+        case Change::Option:
+            window.set_trim_silence(true);
+            break;
+        case Change::RecordRead:
+            show_record(record_with(1000));
+            break;
+        case Change::RecordConfirmed:
+            board->confirmed = record_with(1000);
+            controller->write_sound();
+            ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+            break;
+    }
+    settle_analyses(1);
+    ASSERT_EQ(window.analysis_text(), q(GetParam().line));
+
+    slow->open();
+    settle_analyses(2);
+    EXPECT_EQ(window.analysis_text(), q(GetParam().line));
+    controller->listen();
+    ASSERT_EQ(board->speaker->played.size(), 1u);
+    EXPECT_EQ(board->speaker->played[0], audio::board_playback(sound_of(40)))
+        << "the newer sound is the one heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analysis, StaleAnalysisTest,
+    ::testing::Values(StaleCase{"a newer path", Change::Path,
+                                "Durée sur le bruiteur : 0.2 s · place libre : 119.6 s"},
+                      StaleCase{"an option changed", Change::Option,
+                                "Durée sur le bruiteur : 0.2 s · place libre : 119.6 s"},
+                      StaleCase{"a new reading, with less free memory", Change::RecordRead,
+                                "Durée sur le bruiteur : 0.2 s · place libre : 64.3 s"},
+                      StaleCase{"the record that confirmed a write", Change::RecordConfirmed,
+                                "Durée sur le bruiteur : 0.2 s · place libre : 64.3 s"}),
+    ByWhy{});
+
+// --- What an analysis is given ------------------------------------------
+
+TEST_F(SoundChoiceTest, TheAnalysisDecodesThePathWithTheOptionsAgainstTheRecordShown) {
+    const board::BoardInfo shown = record_with(104);
+    show_record(shown);
+    board->decoded = {sound_of(10)};
+    window.set_normalize(true);
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+
+    const auto calls = analyses();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].path, file("un.wav"));
+    EXPECT_TRUE(calls[0].options.normalize);
+    EXPECT_FALSE(calls[0].options.trim_silence);
+    EXPECT_EQ(calls[0].record, shown);
+}
+
+enum class Emptied { PathCleared, ReadingFailed, PathOfNoFile };
+
+struct NothingToSayCase {
+    const char* why;
+    Emptied how;
+};
+
+class NothingToSayTest : public SoundChoiceTest,
+                         public ::testing::WithParamInterface<NothingToSayCase> {};
+
+// The first analysis, of a file that cannot be decoded, is still running
+// when the change comes: its refusal must not come back.
+TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
+    show_record(record_with(104));
+    auto slow = std::make_shared<Gate>();
+    board->analysis_gates = {slow};
+    board->decoded = {fail("MP3 illisible : unsupported feature")};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    ASSERT_TRUE(pump_until([&] { return analyses().size() == 1; }));
+
+    switch (GetParam().how) {
+        case Emptied::PathCleared:
+            window.set_audio_path("");
+            break;
+        case Emptied::ReadingFailed:
+            board->info = fail("fin de flux");
+            controller->discover_board();
+            ASSERT_TRUE(
+                pump_until([&] { return window.device_status().startsWith("Détecté mais"); }));
+            break;
+        case Emptied::PathOfNoFile:
+            window.set_audio_path(q(file("nouveau.w").c_str()));
+            break;
+    }
+    slow->open();
+    settle_analyses(1);
+    ASSERT_TRUE(pump_until([&] { return window.analysis_text() != q(TEXT_ANALYSING); }));
+
+    EXPECT_EQ(window.analysis_text(), "");
+    EXPECT_TRUE(window.sound_fits());
+    EXPECT_EQ(analyses().size(), 1u) << "nothing more decoded";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analysis, NothingToSayTest,
+    ::testing::Values(NothingToSayCase{"the path cleared", Emptied::PathCleared},
+                      NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed},
+                      NothingToSayCase{"a path being typed names no file yet",
+                                       Emptied::PathOfNoFile}),
+    ByWhy{});
+
+// --- Listening ------------------------------------------------------------
+
+TEST_F(SoundChoiceTest, WithoutAnOutputListeningIsRefusedWithItsReason) {
+    show_record(record_with(104));
+    board->decoded = {sound_of(10)};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    ASSERT_TRUE(window.analysis_text().startsWith("Durée"));
+
+    EXPECT_FALSE(window.can_listen());
+    EXPECT_EQ(window.listen_hint(), q(TEXT_NO_AUDIO_OUTPUT));
+    controller->listen();
+    EXPECT_FALSE(window.listening());
+    EXPECT_TRUE(board->speaker->played.empty());
+    EXPECT_EQ(window.status_text(), "Prêt.") << "nothing else fails";
+}
+
+TEST_F(SoundChoiceTest, WhatIsHeardIsWhatTheBoardWillPlay) {
+    board->speaker->present = true;
+    show_record(record_with(104));
+    EXPECT_FALSE(window.can_listen()) << "nothing chosen yet";
+    EXPECT_EQ(window.listen_hint(), "");
+    board->decoded = {sound_of(3)};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    ASSERT_TRUE(window.can_listen());
+
+    controller->listen();
+    EXPECT_TRUE(window.listening());
+    ASSERT_EQ(board->speaker->played.size(), 1u);
+    const Samples heard = board->speaker->played[0];
+    EXPECT_EQ(heard, audio::board_playback(sound_of(3)));
+    EXPECT_EQ(heard.size(), 3 * audio::PAGE_SAMPLES) << "whole pages only";
+    EXPECT_EQ(heard[0] & 0x0F, 0) << "12 bits on top";
+}
+
+enum class Stop { PressedAgain, AnotherFile, AnOption, PlayedOut };
+
+struct StopCase {
+    const char* why;
+    Stop stop;
+    int stops;  // asked of the output; a sound that played out needs none
+};
+
+class ListeningStopsTest : public SoundChoiceTest,
+                           public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ListeningStopsTest, ListeningEnds) {
+    board->speaker->present = true;
+    show_record(record_with(104));
+    board->decoded = {sound_of(3)};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    controller->listen();
+    ASSERT_TRUE(window.listening());
+
+    switch (GetParam().stop) {
+        case Stop::PressedAgain:
+            controller->listen();
+            break;
+        case Stop::AnotherFile:
+            window.set_audio_path(q(file("deux.wav").c_str()));
+            break;
+        case Stop::AnOption:
+            window.set_normalize(true);
+            break;
+        case Stop::PlayedOut:
+            board->speaker->ended();
+            break;
+    }
+    EXPECT_FALSE(window.listening());
+    EXPECT_EQ(board->speaker->stops, GetParam().stops);
+    EXPECT_EQ(board->speaker->played.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Listening, ListeningStopsTest,
+                         ::testing::Values(StopCase{"pressed again", Stop::PressedAgain, 1},
+                                           StopCase{"another file chosen", Stop::AnotherFile, 1},
+                                           StopCase{"an option changed", Stop::AnOption, 1},
+                                           StopCase{"the sound played out", Stop::PlayedOut, 0}),
+                         ByWhy{});
+
+TEST_F(SoundChoiceTest, WhatPlaysCanBeStoppedWhileTheBoardIsReadAgain) {
+    board->speaker->present = true;
+    show_record(record_with(104));
+    board->decoded = {sound_of(3)};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    controller->listen();
+    board->info = fail("fin de flux");
+    controller->discover_board();
+    ASSERT_TRUE(pump_until([&] { return window.device_status().startsWith("Détecté mais"); }));
+
+    EXPECT_TRUE(window.listening()) << "a reading does not stop the sound";
+    EXPECT_TRUE(window.can_listen());
+    controller->listen();
+    EXPECT_FALSE(window.listening());
+    EXPECT_EQ(board->speaker->stops, 1);
+}
+
+TEST_F(SoundChoiceTest, AnOutputThatWillNotStartSaysSo) {
+    board->speaker->present = true;
+    board->speaker->play_result = fail("la sortie audio n'a pas pu démarrer");
+    show_record(record_with(104));
+    board->decoded = {sound_of(3)};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    controller->listen();
+    EXPECT_FALSE(window.listening());
+    EXPECT_EQ(window.status_kind(), 3);
+    EXPECT_EQ(window.status_text(), "Erreur : la sortie audio n'a pas pu démarrer");
+}
+
+// --- The write ----------------------------------------------------------
+
+TEST_F(SoundChoiceTest, TheWriteCopiesTheOptionsAndTheRecordShownWhenItStarts) {
+    const board::BoardInfo shown = record_with(104);
+    show_record(shown);
+    board->decoded = {sound_of(3)};
+    window.set_trim_silence(true);
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    board->gate = std::make_shared<Gate>();
+    board->confirmed = shown;
+
+    controller->write_sound();
+    window.set_trim_silence(false);
+    window.set_normalize(true);
+    board->gate->open();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+
+    std::lock_guard lock(board->mutex);
+    ASSERT_TRUE(board->upload_inputs);
+    EXPECT_EQ(board->upload_inputs->path, file("un.wav"));
+    EXPECT_TRUE(board->upload_inputs->options.trim_silence);
+    EXPECT_FALSE(board->upload_inputs->options.normalize);
+    EXPECT_EQ(board->upload_inputs->record, shown);
+}
+
+TEST_F(SoundChoiceTest, AWriteWhileTheBoardIsReadAgainDecodesWithoutTheOldRecord) {
+    show_record(record_with(104));
+    window.set_audio_path(q(file("un.wav").c_str()));
+    board->read_gate = std::make_shared<Gate>();
+    controller->discover_board();  // reading again: no record on show
+    ASSERT_FALSE(window.info_ready());
+    controller->write_sound();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    board->read_gate->open();
+
+    std::lock_guard lock(board->mutex);
+    ASSERT_TRUE(board->upload_inputs);
+    EXPECT_FALSE(board->upload_inputs->record);
+}
+
+}  // namespace
+}  // namespace tovexa::app::testing
