@@ -24,19 +24,12 @@ Operations application_operations(serial::Connector connector) {
                                   const std::optional<board::BoardInfo>& record) {
         return board::decode_for_board(path, options, record ? &*record : nullptr);
     };
-    operations.upload_sound =
-        [connector](const std::string& port, const std::string& path,
-                    const audio::ConversionOptions& options,
-                    const std::optional<board::BoardInfo>& record,
-                    std::function<void(std::uint8_t)> progress) -> Result<board::BoardInfo> {
-        // Decoded before the port is touched, so a bad file never restarts
-        // the board; the write then reads the board's record and applies the
-        // fit rule itself.
-        auto samples = board::decode_for_board(path, options, record ? &*record : nullptr);
-        if (!samples)
-            return std::move(samples).take_error();
-        const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
-        return board::upload_pages(connector, port, board::sound_name_for(path), pages, progress);
+    operations.upload_sound = [connector](const std::string& port, const std::string& path,
+                                          const audio::ConversionOptions& options,
+                                          const std::optional<board::BoardInfo>& record,
+                                          std::function<void(std::uint8_t)> progress) {
+        return board::upload_sound(connector, port, path, progress, {}, options,
+                                   record ? &*record : nullptr);
     };
     operations.format_board = [connector](const std::string& port) {
         return board::format_board(connector, port);

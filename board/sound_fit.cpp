@@ -24,10 +24,6 @@ std::uint32_t sound_blocks(std::size_t pages) {
     return static_cast<std::uint32_t>((sound_bytes(pages) + BLOCK_BYTES - 1) / BLOCK_BYTES);
 }
 
-std::string pages_duration_text(std::size_t pages) {
-    return seconds_text(blocks_seconds(sound_blocks(pages))) + " s";
-}
-
 std::string duration_line(const SoundFit& fit) {
     return "Durée sur le bruiteur : " + seconds_text(fit.seconds_needed()) +
            " s · place libre : " + seconds_text(fit.seconds_free()) + " s";

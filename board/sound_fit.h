@@ -38,12 +38,10 @@ std::uint32_t sound_blocks(std::size_t pages);
 
 SoundFit sound_fit(const BoardInfo& board, std::size_t pages);
 
-// "130.2 s": the time a sound of `pages` pages takes on the board, counted
-// in the blocks it fills, as the board's record will show it once written.
-std::string pages_duration_text(std::size_t pages);
-
 // "Durée sur le bruiteur : 12.3 s · place libre : 119.6 s": the sound
-// against the memory it would go to, before it is written.
+// against the memory it would go to, before it is written. The sound counts
+// the blocks it takes, as the fit rule does (its blank page and a partial
+// last block included), so the list may later show it one block shorter.
 std::string duration_line(const SoundFit& fit);
 
 // The refusal's text: the limit notice, or

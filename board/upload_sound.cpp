@@ -37,8 +37,8 @@ Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
                                const BoardEnvironment& environment,
-                               const audio::ConversionOptions& options) {
-    auto samples = audio::decode_audio_file(audio_path, options);
+                               const audio::ConversionOptions& options, const BoardInfo* record) {
+    auto samples = decode_for_board(audio_path, options, record);
     if (!samples)
         return std::move(samples).take_error();
     const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);

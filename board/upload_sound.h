@@ -26,11 +26,13 @@ Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path
                                                    audio::ConversionOptions options,
                                                    const BoardInfo* record);
 
-// Decodes the file, with the options, before the port is touched, so a bad
-// file never restarts the board.
+// Decodes the file as decode_for_board does (with the record the caller last
+// saw, when it has one) before the port is touched, so a bad file never
+// restarts the board; then writes and confirms it as upload_pages does.
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
                                const BoardEnvironment& environment = {},
-                               const audio::ConversionOptions& options = {});
+                               const audio::ConversionOptions& options = {},
+                               const BoardInfo* record = nullptr);
 
 }  // namespace tovexa::board

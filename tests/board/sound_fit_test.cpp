@@ -66,17 +66,22 @@ TEST(SoundFitSeconds, AreTheBlocksAsTheWindowCountsThem) {
     EXPECT_FLOAT_EQ(fit.seconds_free(), 1938 * SECONDS_PER_BLOCK);
 }
 
-TEST(PagesDuration, IsTheBlocksTheSoundFillsAsTheRecordShowsThem) {
+TEST(DurationLine, CountsTheBlocksTheSoundTakesAgainstTheFreeOnes) {
     struct Row {
         const char* why;
         std::size_t pages;
-        const char* text;
+        const char* line;
     };
-    for (const Row& row : {Row{"the window's example: 2110 blocks", 33876, "130.2 s"},
-                           Row{"159 pages fill 10 blocks", 159, "0.6 s"},
-                           Row{"one page more starts an eleventh", 160, "0.7 s"},
-                           Row{"the blank page alone fills a block", 0, "0.1 s"}}) {
-        EXPECT_EQ(pages_duration_text(row.pages), row.text) << row.why;
+    for (const Row& row : {Row{"the window's example: 2110 blocks", 33876,
+                               "Durée sur le bruiteur : 130.2 s · place libre : 119.6 s"},
+                           Row{"159 pages fill 10 blocks", 159,
+                               "Durée sur le bruiteur : 0.6 s · place libre : 119.6 s"},
+                           Row{"one page more starts an eleventh", 160,
+                               "Durée sur le bruiteur : 0.7 s · place libre : 119.6 s"},
+                           Row{"the blank page alone fills a block", 0,
+                               "Durée sur le bruiteur : 0.1 s · place libre : 119.6 s"}}) {
+        EXPECT_EQ(duration_line(sound_fit(board_with(104, 2042, 2), row.pages)), row.line)
+            << row.why;
     }
 }
 
