@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Controls
+
+// The status line: its tone follows `status_kind` (3 error, 2 success, any
+// other value neutral), and it grows with its text.
+Rectangle {
+    id: box
+
+    required property QtObject contract
+
+    objectName: "status_box"
+    radius: 4
+    color: contract.status_kind === 3 ? "#FBEAE5"
+         : contract.status_kind === 2 ? "#E3F9E5" : "#F5F7FA"
+    implicitHeight: status_label.implicitHeight
+    // The role screen readers look to for an application's state; the name
+    // changes with the text.
+    Accessible.role: Accessible.StatusBar
+    Accessible.name: status_label.text
+
+    Label {
+        id: status_label
+        objectName: "status_label"
+        width: parent.width
+        padding: 10
+        text: box.contract.status_text
+        wrapMode: Text.WordWrap
+        // Read through the status bar around it.
+        Accessible.ignored: true
+        color: box.contract.status_kind === 3 ? "#CF1124"
+             : box.contract.status_kind === 2 ? "#207227" : "#3E4C59"
+    }
+}
