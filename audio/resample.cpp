@@ -1,6 +1,7 @@
 #include "audio/resample.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "audio/board_format.h"
 
@@ -89,11 +90,41 @@ void BoardRateResampler::finish(std::vector<std::int16_t>& out) {
 // position; at the end, the last sample is held instead.
 void BoardRateResampler::write_until(std::uint64_t end, bool at_end,
                                      std::vector<std::int16_t>& out) {
+    if (end <= next_)
+        return;
     const std::uint64_t last = pushed_ - 1;
     const std::size_t start = out.size();
     out.resize(start + (end - next_));
     std::int16_t* dest = out.data() + start;
     std::uint64_t i = next_;
+
+    // Outputs whose position lies before the last sample read two samples
+    // that have both arrived, so they need no test. They go in blocks:
+    // first every position and its fraction, a loop the compiler turns into
+    // vector instructions (which is why the indices are 32-bit there), then
+    // the interpolation. The arithmetic is that of the loop below.
+    const std::uint64_t before_last =
+        std::min({end, first_reaching(last), std::uint64_t{INT32_MAX} - BLOCK});
+    const auto offset = static_cast<std::int64_t>(window_start_);
+    double fraction[BLOCK];
+    std::int32_t whole[BLOCK];
+    while (i < before_last) {
+        const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(BLOCK, before_last - i));
+        const auto first = static_cast<std::int32_t>(i);
+        for (std::int32_t j = 0; j < n; ++j) {
+            const double position =
+                static_cast<double>(rate_) * static_cast<double>(first + j) / BOARD_SAMPLE_RATE;
+            whole[j] = static_cast<std::int32_t>(position);
+            fraction[j] = position - static_cast<double>(whole[j]);
+        }
+        for (std::int32_t j = 0; j < n; ++j) {
+            const std::int64_t k = whole[j] - offset;
+            const double a = window_[k];
+            const double b = window_[k + 1];
+            *dest++ = rounded_sample(fraction[j] * (b - a) + a);
+        }
+        i += static_cast<std::uint64_t>(n);
+    }
     for (; i < end; ++i) {
         const double position = source_position(rate_, i);
         // A position can only pass the last sample through rounding at the
@@ -108,6 +139,18 @@ void BoardRateResampler::write_until(std::uint64_t end, bool at_end,
     }
     next_ = i;
     out.resize(static_cast<std::size_t>(dest - out.data()));
+}
+
+std::uint64_t BoardRateResampler::first_reaching(std::uint64_t sample) const {
+    // rate × i ≥ sample × 44 100 from this index on, in exact integers; the
+    // double division can only differ from it by a rounding at the border,
+    // which the two walks below settle.
+    std::uint64_t i = (sample * BOARD_SAMPLE_RATE + rate_ - 1) / rate_;
+    while (i > next_ && static_cast<std::uint64_t>(source_position(rate_, i - 1)) >= sample)
+        --i;
+    while (static_cast<std::uint64_t>(source_position(rate_, i)) < sample)
+        ++i;
+    return std::max(i, next_);
 }
 
 }  // namespace tovexa::audio

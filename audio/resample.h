@@ -34,6 +34,10 @@ public:
 private:
     bool passes_through() const;
     void write_until(std::uint64_t end, bool at_end, std::vector<std::int16_t>& out);
+    // The first output index whose source position reaches `sample`.
+    std::uint64_t first_reaching(std::uint64_t sample) const;
+
+    static constexpr std::size_t BLOCK = 256;
 
     unsigned rate_;
     std::uint64_t pushed_ = 0;  // source samples so far

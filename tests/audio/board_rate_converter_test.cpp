@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "audio/board_rate_converter.h"
@@ -20,6 +22,36 @@ Samples noise(std::size_t length) {
         sample = static_cast<std::int16_t>(state >> 16);
     }
     return samples;
+}
+
+// The interpolation as it is defined, one output at a time, with nothing
+// of the resampler's own ways (blocks, a window, 32-bit positions).
+Samples defined_interpolation(const Samples& source, unsigned rate) {
+    const std::uint64_t length = source.size() * std::uint64_t{44100} / rate;
+    Samples out;
+    for (std::uint64_t i = 0; i < length; ++i) {
+        const double p = static_cast<double>(rate) * static_cast<double>(i) / 44100;
+        const auto k = static_cast<std::size_t>(p);
+        const double a = source[k];
+        const double b = k + 1 < source.size() ? source[k + 1] : a;
+        const double v = std::round((p - static_cast<double>(k)) * (b - a) + a);
+        out.push_back(static_cast<std::int16_t>(std::clamp(v, -32768.0, 32767.0)));
+    }
+    return out;
+}
+
+TEST(BoardRateResampler, GivesTheDefinedInterpolationExactly) {
+    // Lengths that end inside a block and past several; rates below, near
+    // and above the board's, and ones whose positions fall exactly on
+    // source samples.
+    for (const unsigned rate :
+         {997u, 8000u, 22050u, 32000u, 44099u, 44101u, 48000u, 88200u, 96000u, 192000u}) {
+        for (const std::size_t length : {std::size_t{255}, std::size_t{257}, std::size_t{40000}}) {
+            const Samples source = noise(length);
+            EXPECT_EQ(resample_to_board_rate(source, rate), defined_interpolation(source, rate))
+                << rate << " Hz, " << length << " samples";
+        }
+    }
 }
 
 TEST(BoardRateResampler, AnySplitOfTheSourceGivesTheWholeBuffersResult) {
