@@ -18,12 +18,12 @@ std::string to_bytes(const QString& text) {
 }
 
 Error usage_error(Verb verb, const std::string& reason) {
-    return fail("tovexa " + std::string(spec_of(verb).name) + " : " + reason + "\n" +
+    return fail("tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
                 usage_of(verb));
 }
 
-const OptionSpec* option_named(const VerbSpec& spec, const QString& name) {
-    for (const OptionSpec& option : spec.options) {
+const OptionEntry* option_named(const VerbEntry& entry, const QString& name) {
+    for (const OptionEntry& option : entry.options) {
         if (name == QLatin1String(option.name))
             return &option;
     }
@@ -32,7 +32,7 @@ const OptionSpec* option_named(const VerbSpec& spec, const QString& name) {
 
 // QCommandLineParser words its errors in English; say the same in French
 // from what it found.
-std::string reason_for(const VerbSpec& spec, const QCommandLineParser& parser,
+std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
                        std::span<const char* const> arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
@@ -43,7 +43,7 @@ std::string reason_for(const VerbSpec& spec, const QCommandLineParser& parser,
         const std::string_view last = arguments.back();
         const std::size_t name_at = last.find_first_not_of('-');
         if (name_at != 0 && name_at != std::string_view::npos) {
-            if (const OptionSpec* option = option_named(spec, from_bytes(last.data() + name_at)))
+            if (const OptionEntry* option = option_named(entry, from_bytes(last.data() + name_at)))
                 return "valeur manquante après " + option_flag(*option);
         }
     }
@@ -53,11 +53,11 @@ std::string reason_for(const VerbSpec& spec, const QCommandLineParser& parser,
 }  // namespace
 
 Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* const> arguments) {
-    const VerbSpec& spec = spec_of(verb);
+    const VerbEntry& entry = entry_of(verb);
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(QCommandLineOption(QStringList{"h", "help"}));
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionEntry& option : entry.options) {
         parser.addOption(option.value_name ? QCommandLineOption(option.name, {}, option.value_name)
                                            : QCommandLineOption(option.name));
     }
@@ -66,20 +66,20 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     for (const char* argument : arguments)
         words << from_bytes(argument);
     if (!parser.parse(words))
-        return usage_error(verb, reason_for(spec, parser, arguments));
+        return usage_error(verb, reason_for(entry, parser, arguments));
 
     HeadlessOptions options;
     if (parser.isSet("help")) {
         options.help = true;
         return options;
     }
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionEntry& option : entry.options) {
         if (option.value_name && !option.repeatable && parser.values(option.name).size() > 1)
             return usage_error(verb, option_flag(option) + " donné plusieurs fois");
     }
     // Asking about an option the verb lacks makes QCommandLineParser complain.
     const auto given = [&](const char* name) {
-        return option_named(spec, QLatin1String(name)) != nullptr && parser.isSet(name);
+        return option_named(entry, QLatin1String(name)) != nullptr && parser.isSet(name);
     };
     for (const QString& value : given("port") ? parser.values("port") : QStringList{}) {
         const std::string port = to_bytes(value);
@@ -108,14 +108,14 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     }
 
     const QStringList operands = parser.positionalArguments();
-    const std::size_t wanted = *spec.operands ? 1 : 0;
+    const std::size_t wanted = *entry.operands ? 1 : 0;
     if (static_cast<std::size_t>(operands.size()) < wanted)
-        return usage_error(verb, std::string(spec.operands) + " manquant");
+        return usage_error(verb, std::string(entry.operands) + " manquant");
     if (static_cast<std::size_t>(operands.size()) > wanted)
         return usage_error(verb, "argument en trop : " + to_bytes(operands[wanted]));
     if (wanted)
         options.file = to_bytes(operands.first());
-    for (const OptionSpec& option : spec.options) {
+    for (const OptionEntry& option : entry.options) {
         if (option.value_name && option.required && !parser.isSet(option.name))
             return usage_error(verb, option_flag(option) + " manquant");
     }

@@ -11,8 +11,8 @@ constexpr const char* PORT_HELP =
 constexpr const char* ALL_HELP =
     "agit sur chaque TOVEX branché à la fois ; chaque ligne commence par le port du bruiteur "
     "(ou son numéro de série une fois lu) et un bilan termine";
-constexpr OptionSpec PORT_OPTION{"port", "PORT", PORT_HELP, false, true};
-constexpr OptionSpec ALL_OPTION{"all", nullptr, ALL_HELP};
+constexpr OptionEntry PORT_OPTION{"port", "PORT", PORT_HELP, false, true};
+constexpr OptionEntry ALL_OPTION{"all", nullptr, ALL_HELP};
 
 constexpr const char* NORMALIZE_HELP =
     "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits";
@@ -54,7 +54,7 @@ std::string wrap(std::string_view text, std::size_t column, std::size_t indent) 
     return out;
 }
 
-std::string option_word(const OptionSpec& option) {
+std::string option_word(const OptionEntry& option) {
     std::string word = option_flag(option);
     if (option.value_name)
         word += std::string(" ") + option.value_name;
@@ -71,11 +71,11 @@ std::string help_line(const std::string& left, const char* description) {
     return line + wrap(description, HELP_COLUMN, HELP_COLUMN) + "\n";
 }
 
-std::string synopsis(const VerbSpec& spec) {
-    std::string text = std::string("tovexa ") + spec.name;
-    if (*spec.operands)
-        text += std::string(" ") + spec.operands;
-    for (const OptionSpec& option : spec.options) {
+std::string synopsis(const VerbEntry& entry) {
+    std::string text = std::string("tovexa ") + entry.name;
+    if (*entry.operands)
+        text += std::string(" ") + entry.operands;
+    for (const OptionEntry& option : entry.options) {
         text += option.required ? " " : " [";
         text += option_word(option);
         if (!option.required)
@@ -88,8 +88,8 @@ std::string synopsis(const VerbSpec& spec) {
 
 }  // namespace
 
-const std::vector<VerbSpec>& verb_specs() {
-    static const std::vector<VerbSpec> specs = {
+const std::vector<VerbEntry>& verb_table() {
+    static const std::vector<VerbEntry> table = {
         {Verb::Info,
          "info",
          "",
@@ -137,36 +137,36 @@ const std::vector<VerbSpec>& verb_specs() {
          "faut faire ; réussit quand le TOVEX s'ouvre.",
          {}},
     };
-    return specs;
+    return table;
 }
 
-std::string option_flag(const OptionSpec& option) {
+std::string option_flag(const OptionEntry& option) {
     return (option.name[0] != '\0' && option.name[1] == '\0' ? "-" : "--") +
            std::string(option.name);
 }
 
-const VerbSpec& spec_of(Verb verb) {
-    const auto& specs = verb_specs();
-    return *std::find_if(specs.begin(), specs.end(),
-                         [verb](const VerbSpec& spec) { return spec.verb == verb; });
+const VerbEntry& entry_of(Verb verb) {
+    const auto& table = verb_table();
+    return *std::find_if(table.begin(), table.end(),
+                         [verb](const VerbEntry& entry) { return entry.verb == verb; });
 }
 
 std::optional<Verb> verb_named(std::string_view word) {
-    for (const VerbSpec& spec : verb_specs()) {
-        if (word == spec.name)
-            return spec.verb;
+    for (const VerbEntry& entry : verb_table()) {
+        if (word == entry.name)
+            return entry.verb;
     }
     return std::nullopt;
 }
 
 std::string usage_of(Verb verb) {
-    return "Usage : " + synopsis(spec_of(verb));
+    return "Usage : " + synopsis(entry_of(verb));
 }
 
 std::string verb_help(Verb verb) {
-    const VerbSpec& spec = spec_of(verb);
-    std::string text = usage_of(verb) + "\n\n" + wrap(spec.summary, 0, 0) + "\n\nOptions :\n";
-    for (const OptionSpec& option : spec.options)
+    const VerbEntry& entry = entry_of(verb);
+    std::string text = usage_of(verb) + "\n\n" + wrap(entry.summary, 0, 0) + "\n\nOptions :\n";
+    for (const OptionEntry& option : entry.options)
         text += help_line(option_word(option), option.description);
     text += help_line("-h, --help", "affiche cette aide");
     return text;
@@ -182,8 +182,8 @@ std::string program_help() {
             "--all, ils agissent sur chaque TOVEX branché à la fois.",
             0, 0) +
         "\n\nVerbes :\n";
-    for (const VerbSpec& spec : verb_specs())
-        text += "  " + synopsis(spec) + "\n      " + wrap(spec.summary, 6, 6) + "\n";
+    for (const VerbEntry& entry : verb_table())
+        text += "  " + synopsis(entry) + "\n      " + wrap(entry.summary, 6, 6) + "\n";
     text +=
         "\n"
         "Options :\n" +

@@ -12,7 +12,7 @@ namespace tovexa::app {
 
 enum class Verb { Info, Format, Write, Flash, Doctor, Convert };
 
-struct OptionSpec {
+struct OptionEntry {
     const char* name;        // without its dashes; one letter is a short option
     const char* value_name;  // nullptr for a flag
     const char* description;
@@ -20,18 +20,18 @@ struct OptionSpec {
     bool repeatable = false;  // may be given several times: "…" after it in the usage
 };
 
-struct VerbSpec {
+struct VerbEntry {
     Verb verb;
     const char* name;
     const char* operands;  // "FICHIER", or "" when the verb takes none
     const char* summary;
-    std::vector<OptionSpec> options;
+    std::vector<OptionEntry> options;
 };
 
-const std::vector<VerbSpec>& verb_specs();
+const std::vector<VerbEntry>& verb_table();
 // The option as it is typed: "-o", "--port".
-std::string option_flag(const OptionSpec& option);
-const VerbSpec& spec_of(Verb verb);
+std::string option_flag(const OptionEntry& option);
+const VerbEntry& entry_of(Verb verb);
 std::optional<Verb> verb_named(std::string_view word);
 
 // "Usage : tovexa format [--port PORT] --yes"
