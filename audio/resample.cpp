@@ -101,26 +101,27 @@ void BoardRateResampler::write_until(std::uint64_t end, bool at_end,
     // Outputs whose position lies before the last sample read two samples
     // that have both arrived, so they need no test. They go in blocks:
     // first every position and its fraction, a loop the compiler turns into
-    // vector instructions (which is why the indices are 32-bit there), then
-    // the interpolation. The arithmetic is that of the loop below.
-    const std::uint64_t before_last =
-        std::min({end, first_reaching(last), std::uint64_t{INT32_MAX} - BLOCK});
-    const auto offset = static_cast<std::int64_t>(window_start_);
+    // vector instructions, then the interpolation. The arithmetic is that of
+    // the loop below: i + j is exact as a double, and so is a position taken
+    // relative to the window's start, whose whole part is small enough for
+    // 32 bits whatever the length of the sound.
+    const std::uint64_t before_last = std::min(end, first_reaching(last));
+    const auto window_start = static_cast<double>(window_start_);
     double fraction[BLOCK];
     std::int32_t whole[BLOCK];
     while (i < before_last) {
         const auto n = static_cast<std::int32_t>(std::min<std::uint64_t>(BLOCK, before_last - i));
-        const auto first = static_cast<std::int32_t>(i);
+        const auto first = static_cast<double>(i);
         for (std::int32_t j = 0; j < n; ++j) {
             const double position =
-                static_cast<double>(rate_) * static_cast<double>(first + j) / BOARD_SAMPLE_RATE;
+                static_cast<double>(rate_) * (first + static_cast<double>(j)) / BOARD_SAMPLE_RATE -
+                window_start;
             whole[j] = static_cast<std::int32_t>(position);
             fraction[j] = position - static_cast<double>(whole[j]);
         }
         for (std::int32_t j = 0; j < n; ++j) {
-            const std::int64_t k = whole[j] - offset;
-            const double a = window_[k];
-            const double b = window_[k + 1];
+            const double a = window_[whole[j]];
+            const double b = window_[whole[j] + 1];
             *dest++ = rounded_sample(fraction[j] * (b - a) + a);
         }
         i += static_cast<std::uint64_t>(n);

@@ -54,6 +54,20 @@ TEST(BoardRateResampler, GivesTheDefinedInterpolationExactly) {
     }
 }
 
+TEST(BoardRateResampler, ReadsPastTwoBillionSourceSamples) {
+    // A header may claim any rate: at 4 GHz a few outputs read sources
+    // beyond 2^31, which no index may wrap around.
+    constexpr unsigned rate = 4'000'000'000u;
+    BoardRateResampler resampler(rate);
+    const Samples chunk(std::size_t{1} << 22, 7);
+    Samples out;
+    std::uint64_t pushed = 0;
+    for (; pushed < (std::uint64_t{1} << 31) + chunk.size(); pushed += chunk.size())
+        resampler.push(chunk, out);
+    resampler.finish(out);
+    EXPECT_EQ(out, Samples(resampled_length(pushed, rate), 7));
+}
+
 TEST(BoardRateResampler, AnySplitOfTheSourceGivesTheWholeBuffersResult) {
     for (const unsigned rate :
          {997u, 8000u, 11025u, 22050u, 44099u, 44100u, 47999u, 48000u, 96000u, 192000u, 1000000u}) {
