@@ -51,7 +51,7 @@ Result<BoardInfo> format_board(const serial::Connector& connector, const std::st
         return std::move(sent).take_error();
     // Not retried: a format the board acknowledged but did not apply would
     // only be refused again.
-    auto after = read_board_info(connector, port);
+    auto after = read_board_info(connector, port, Listing::Required);
     if (!after)
         return fail(FORMAT_UNCONFIRMED_TEXT + after.error());
     if (auto confirmed = confirm_format(*after); !confirmed)

@@ -39,13 +39,20 @@ struct BoardEnvironment {
 Result<serial::SerialLink> open_board_link(const serial::Connector& connector,
                                            const std::string& port, bool long_timeout);
 
+// Whether a reading may stand without its list of sounds. For showing the
+// board it may: the list is then empty. A reading that decides or confirms
+// a change may not, since an empty list would read as "no sound".
+enum class Listing { MayFail, Required };
+
 // One reading on a link that open_board_link gave: the record, then its
-// sounds. Only the information request fails it; a listing that fails or
-// comes back empty is asked once more and otherwise left empty.
-Result<BoardInfo> read_record(serial::SerialLink& link);
+// sounds. A listing that fails or comes back empty is asked once more;
+// when it fails again the list stays empty, or, when it is required, the
+// reading fails with the listing's text.
+Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing = Listing::MayFail);
 
 // The record and its sounds; the text of the last failure after 5 attempts.
-Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port);
+Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
+                                  Listing listing = Listing::MayFail);
 
 // The guard, a fresh date and four fresh random bytes per attempt; the text
 // of the last failure after 4 attempts. Then the board is read again: the

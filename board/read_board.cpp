@@ -5,16 +5,17 @@
 namespace tovexa::board {
 namespace {
 
-Result<BoardInfo> read_once(const serial::Connector& connector, const std::string& port) {
+Result<BoardInfo> read_once(const serial::Connector& connector, const std::string& port,
+                            Listing listing) {
     auto link = open_board_link(connector, port, false);
     if (!link)
         return std::move(link).take_error();
-    return read_record(*link);
+    return read_record(*link, listing);
 }
 
 }  // namespace
 
-Result<BoardInfo> read_record(serial::SerialLink& link) {
+Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing) {
     if (auto sent = send_request(link, CMD_INFO); !sent)
         return std::move(sent).take_error();
     auto reply = read_reply(link);
@@ -23,21 +24,26 @@ Result<BoardInfo> read_record(serial::SerialLink& link) {
 
     BoardInfo info = decode_info(reply->payload);
     // A listing that fails or comes back empty gets one more chance after a
-    // drain; it never fails the reading.
-    if (auto listed = list_sounds(link); listed)
-        info.sound_entries = std::move(*listed);
-    if (info.sound_entries.empty()) {
+    // drain.
+    auto listed = list_sounds(link);
+    if (!listed || listed->empty()) {
         serial::drain_input(link);
-        if (auto listed = list_sounds(link); listed)
-            info.sound_entries = std::move(*listed);
+        // An empty list that the second asking fails to confirm stands.
+        if (auto again = list_sounds(link); again || !listed)
+            listed = std::move(again);
     }
+    if (listed)
+        info.sound_entries = std::move(*listed);
+    else if (listing == Listing::Required)
+        return std::move(listed).take_error();
     return info;
 }
 
-Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port) {
+Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
+                                  Listing listing) {
     std::string last_failure;
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
-        auto info = read_once(connector, port);
+        auto info = read_once(connector, port, listing);
         if (info)
             return info;
         last_failure = info.error();

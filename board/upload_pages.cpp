@@ -16,7 +16,7 @@ Result<BoardInfo> send_sound(const serial::Connector& connector, const std::stri
     auto link = open_board_link(connector, port, /*long_timeout=*/false);
     if (!link)
         return std::move(link).take_error();
-    auto before = read_record(*link);
+    auto before = read_record(*link, Listing::Required);
     if (!before)
         return before;
     if (auto fits = fit_status(sound_fit(*before, pages.size())); !fits)
@@ -70,7 +70,7 @@ Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::st
     if (!before)
         return before;
     // The write's link is closed: the board is read as the window reads it.
-    auto after = read_board_info(connector, port);
+    auto after = read_board_info(connector, port, Listing::Required);
     if (!after)
         return fail(SOUND_UNCONFIRMED_TEXT + after.error());
     if (auto confirmed = confirm_sound(*before, *after, name, sound_bytes(pages.size()));

@@ -150,7 +150,7 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
 BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
     return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
         const std::string& file = *options.file;
-        auto before = board::read_board_info(connector, port);
+        auto before = board::read_board_info(connector, port, board::Listing::Required);
         if (!before)
             return std::move(before).take_error();
         report.name_board(before->serial);

@@ -104,22 +104,44 @@ const std::string NOT_APPLIED =
 
 INSTANTIATE_TEST_SUITE_P(
     Board, UnconfirmedFormats,
-    ::testing::Values(FormatCase{"acknowledged without erasing",
-                                 [](sim::Faults& f) { f.skip_erase = 1; }, NOT_APPLIED},
-                      FormatCase{"a firmware that expects another guard",
-                                 [](sim::Faults& f) {
-                                     f.firmware_guard = std::array<std::uint8_t, 2>{
-                                         static_cast<std::uint8_t>(~FORMAT_GUARD[0]),
-                                         FORMAT_GUARD[1]};
-                                 },
-                                 NOT_APPLIED},
-                      FormatCase{"the reading afterwards fails",
-                                 [](sim::Faults& f) {
-                                     f.silence = ALWAYS;
-                                     f.only_command = CMD_INFO;
-                                 },
-                                 "le formatage a été envoyé mais n'a pas pu être confirmé : " +
-                                     NO_MAGIC}));
+    ::testing::Values(
+        FormatCase{"acknowledged without erasing", [](sim::Faults& f) { f.skip_erase = 1; },
+                   NOT_APPLIED},
+        FormatCase{"a firmware that expects another guard",
+                   [](sim::Faults& f) {
+                       f.firmware_guard = std::array<std::uint8_t, 2>{
+                           static_cast<std::uint8_t>(~FORMAT_GUARD[0]), FORMAT_GUARD[1]};
+                   },
+                   NOT_APPLIED},
+        FormatCase{"the reading afterwards fails",
+                   [](sim::Faults& f) {
+                       f.silence = ALWAYS;
+                       f.only_command = CMD_INFO;
+                   },
+                   "le formatage a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC},
+        // An empty list the board never gave must not read as
+        // "no sound left".
+        FormatCase{"not erased, and the sounds cannot be listed afterwards",
+                   [](sim::Faults& f) {
+                       f.skip_erase = 1;
+                       f.silence = ALWAYS;
+                       f.only_command = CMD_SOUND_ENTRY;
+                   },
+                   "le formatage a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC}));
+
+TEST_F(BoardFixture, AReadingThatOnlyShowsTheBoardStandsWithoutItsSounds) {
+    ASSERT_TRUE(board->store_sound(stored("A", 5000)));
+    set([](sim::Faults& f) {
+        f.silence = ALWAYS;
+        f.only_command = CMD_SOUND_ENTRY;
+    });
+    auto shown = read_board_info(connector, PORT);
+    ASSERT_TRUE(shown) << shown.error();
+    EXPECT_TRUE(shown->sound_entries.empty());
+    auto deciding = read_board_info(connector, PORT, Listing::Required);
+    ASSERT_FALSE(deciding);
+    EXPECT_EQ(deciding.error(), NO_MAGIC);
+}
 
 TEST_F(BoardFixture, ASilentBoardFailsFiveTimesAfterAboutTwelveAndAHalfSeconds) {
     set([](sim::Faults& f) { f.silence = ALWAYS; });

@@ -130,7 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
                         f.refuse = 1;
                         f.refused_command = CMD_SOUND_END;
                     },
-                    "le bruiteur n'a pas enregistré le son (il liste toujours 2 sons)"}));
+                    "le bruiteur n'a pas enregistré le son (il liste toujours 2 sons)"},
+        ConfirmCase{"the sounds cannot be listed afterwards",
+                    [](sim::Faults& f) {
+                        f.silence = sim::ALWAYS;
+                        f.only_command = CMD_SOUND_ENTRY;
+                    },
+                    "le son a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC}));
+
+TEST_F(PagesFixture, ASoundListThatCannotBeReadStopsTheWriteBeforeItsHeader) {
+    // Three sounds stored: an empty list taken for the truth would let a
+    // fourth one through.
+    store(3);
+    sim::Faults faults;
+    faults.silence = sim::ALWAYS;
+    faults.only_command = CMD_SOUND_ENTRY;
+    board->set_faults(faults);
+    auto written = write("quatre.wav", 1);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), NO_MAGIC);
+    EXPECT_EQ(board_changes(), 0u);
+}
 
 struct NameCase {
     const char* why;
