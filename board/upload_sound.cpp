@@ -38,10 +38,21 @@ Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::st
                                const std::string& audio_path, const PercentSink& progress,
                                const BoardEnvironment& environment,
                                const audio::ConversionOptions& options, const BoardInfo* record) {
+    // With the record the caller saw, a sound that cannot go on the board is
+    // refused before the port is touched; the write checks again against the
+    // record it reads itself.
+    if (record) {
+        if (auto room = fit_status(sound_fit(*record, 0)); !room)
+            return std::move(room).take_error();
+    }
     auto samples = decode_for_board(audio_path, options, record);
     if (!samples)
         return std::move(samples).take_error();
     const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    if (record) {
+        if (auto fits = fit_status(sound_fit(*record, pages.size())); !fits)
+            return std::move(fits).take_error();
+    }
     return upload_pages(connector, port, sound_name_for(audio_path), pages, progress, environment);
 }
 

@@ -154,6 +154,9 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
         if (!before)
             return std::move(before).take_error();
         report.name_board(before->serial);
+        // A board with no room for any sound is refused before decoding.
+        if (auto room = board::fit_status(board::sound_fit(*before, 0)); !room)
+            return room;
         auto samples = board::decode_for_board(file, conversion_options(options), &*before);
         if (!samples)
             return std::move(samples).take_error();

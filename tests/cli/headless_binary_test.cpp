@@ -179,6 +179,9 @@ TEST_P(WriteRefusals, LeaveTheBoardAsItWas) {
     EXPECT_NE(write.err.find(GetParam().err), std::string::npos) << GetParam().why << "\n"
                                                                  << write.err;
     EXPECT_EQ(write.err.find(" %\n"), std::string::npos) << "no page sent\n" << write.err;
+    EXPECT_EQ(write.err.find("Écriture du son…"), std::string::npos)
+        << "refused before the write starts\n"
+        << write.err;
 
     sim::SimulatedBoard after;
     ASSERT_TRUE(after.load(state()));
@@ -198,6 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "d'autres.\n"},
         // The tone and its blank page take 5 blocks, for 1 left: its
         // decoding stops where it can no longer fit.
+        // No room at all: the limit of three sounds is what the user can act on.
+        RefusalCase{"three sounds filling the memory",
+                    {sound("un.wav", 1000), sound("deux.wav", 1000),
+                     sound("trois.wav", sim::SIM_TOTAL_BLOCKS - 2000)},
+                    "Erreur : 3 sons maximum atteint — formatez la mémoire pour en ajouter "
+                    "d'autres.\n"},
         RefusalCase{"longer than the free memory",
                     {sound("long.wav", sim::SIM_TOTAL_BLOCKS - 1)},
                     "Erreur : son trop long : plus de 0.1 s pour 0.1 s libres\n"}),

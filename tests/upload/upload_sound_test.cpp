@@ -187,6 +187,36 @@ TEST_F(UploadFixture, ASilentBoardFailsTheHeaderAfterTheLongTimeout) {
     EXPECT_EQ(write_requests(*board).size(), 1u);  // the header only: nothing retried
 }
 
+TEST_F(UploadFixture, WithTheRecordSeenARefusedSoundNeverReachesThePort) {
+    BoardInfo full;
+    full.total_blocks = 2042;
+    full.sound_entries.resize(3);
+    BoardInfo one_block_free;
+    one_block_free.total_blocks = 2042;
+    one_block_free.used_blocks = 2041;
+    struct Row {
+        const char* why;
+        const BoardInfo* record;
+        std::size_t samples;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"three sounds", &full, 400,
+         "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."},
+        // 16 pages and the blank page need a second block: decoding stops.
+        {"one page more than the free block holds", &one_block_free, 16 * 170,
+         "son trop long : plus de 0.1 s pour 0.1 s libres"},
+    };
+    for (const Row& row : rows) {
+        auto written = upload_sound(connector, PORT, sound_file(row.samples), nullptr, environment,
+                                    {}, row.record);
+        ASSERT_FALSE(written) << row.why;
+        EXPECT_EQ(written.error(), row.error) << row.why;
+        EXPECT_TRUE(board->received().empty()) << row.why;
+        EXPECT_EQ(clock.elapsed(), 0ms) << row.why << ": the board was not restarted";
+    }
+}
+
 TEST_F(UploadFixture, DecodingForABoardStopsWhereTheSoundCannotFit) {
     BoardInfo one_block_free;
     one_block_free.total_blocks = 2042;
