@@ -2,7 +2,9 @@
 
 #include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
@@ -21,6 +23,10 @@ constexpr const char* HINT_NO_ACCESS =
     "votre compte n'a pas le droit d'ouvrir ce port (tovexa doctor)";
 constexpr const char* HINT_HELD_BY = "le port est déjà ouvert par ";
 constexpr const char* HINT_HELD = "un autre programme utilise déjà le port (tovexa doctor)";
+// Two operations of this program meet on the port: naming the program
+// itself as the one in the way would send the user looking for another.
+constexpr const char* HINT_HELD_HERE =
+    "une autre opération de Tovexa utilise déjà le port ; attendez qu'elle se termine";
 
 // The group that grants read and write on the node, when joining it is what
 // the user lacks; empty when the node's group could not help.
@@ -51,11 +57,20 @@ std::string held_hint(const std::string& port) {
     std::error_code error;
     // The descriptors name the node itself, not a link such as /dev/serial/by-id/….
     const std::filesystem::path node = std::filesystem::weakly_canonical(port, error);
-    const std::string holders =
-        describe_holders(read_processes("/proc"), error ? port : node.string());
-    if (holders.empty())
-        return HINT_HELD;
-    return HINT_HELD_BY + holders;
+    std::vector<ProcessFiles> processes = read_processes("/proc");
+    const auto self = std::find_if(processes.begin(), processes.end(),
+                                   [](const ProcessFiles& p) { return p.pid == ::getpid(); });
+    std::vector<ProcessFiles> own;
+    if (self != processes.end()) {
+        own.push_back(std::move(*self));
+        processes.erase(self);
+    }
+    const std::string path = error ? port : node.string();
+    if (const std::string others = describe_holders(processes, path); !others.empty())
+        return HINT_HELD_BY + others;
+    if (!describe_holders(own, path).empty())
+        return HINT_HELD_HERE;
+    return HINT_HELD;
 }
 
 std::string hint_for(int err, const std::string& port) {

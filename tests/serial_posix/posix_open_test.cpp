@@ -35,8 +35,13 @@ std::string own_name() {
     return name;
 }
 
-// The hint that names this test process as the one holding the port.
-std::string held_by_us() {
+// The hint when another operation of this same process holds the port.
+const std::string HELD_HERE =
+    " — une autre opération de Tovexa utilise déjà le port ; attendez qu'elle se termine";
+
+// The hint that names this test process as the one holding the port, as a
+// child process sees it.
+std::string held_by_parent() {
     return " — le port est déjà ouvert par " + own_name() + " (pid " + std::to_string(::getpid()) +
            ")";
 }
@@ -215,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "Permission denied — votre compte n'a pas le droit "
                          "d'ouvrir ce port (tovexa doctor)");
                  }},
-        HintCase{"busy, held by a program that can be named", EBUSY, 0620, true,
-                 [](const std::string&) { return "Device or resource busy" + held_by_us(); }},
+        HintCase{"busy, held by another operation of this program", EBUSY, 0620, true,
+                 [](const std::string&) { return "Device or resource busy" + HELD_HERE; }},
         HintCase{"busy, with no holder in sight", EBUSY, 0620, false,
                  [](const std::string&) {
                      return std::string(
@@ -238,8 +243,7 @@ TEST(OpenPosixPort, ALockHeldElsewhereFailsAndClosesTheDescriptor) {
     const auto before = open_fds();
     auto link = open_link(posix_connector(), pty.slave_path(), BOARD_BAUD);
     ASSERT_FALSE(link);
-    EXPECT_EQ(link.error(),
-              "ouverture " + pty.slave_path() + " échouée: " + kLockHeld + held_by_us());
+    EXPECT_EQ(link.error(), "ouverture " + pty.slave_path() + " échouée: " + kLockHeld + HELD_HERE);
     EXPECT_EQ(open_fds(), before);
 }
 
@@ -251,9 +255,9 @@ TEST(OpenPosixPort, AnExclusiveHoldElsewhereFailsAtTheFirstStepWithTheBusyText) 
     TestFd holder(open_plain(pty.slave_path()));
     ASSERT_EQ(::ioctl(holder.get(), TIOCEXCL), 0);
 
-    // The child shares the holder's descriptor, so it may be named too.
+    // The child shares the holder's descriptor but does not name itself.
     EXPECT_THAT(in_process_without_admin([&] { return open_and_close(pty.slave_path()); }),
-                ::testing::StartsWith("Device or resource busy" + held_by_us()));
+                ::testing::StartsWith("Device or resource busy" + held_by_parent()));
 }
 
 TEST(OpenPosixPort, TheSecondOpenSucceedsOnceTheFirstDeviceIsGone) {
@@ -263,9 +267,8 @@ TEST(OpenPosixPort, TheSecondOpenSucceedsOnceTheFirstDeviceIsGone) {
     ASSERT_TRUE(first) << first.error();
 
     // Root gets past the exclusive hold and meets the lock; others meet the hold.
-    EXPECT_THAT(
-        open_and_close(pty.slave_path()),
-        ::testing::AnyOf(kLockHeld + held_by_us(), "Device or resource busy" + held_by_us()));
+    EXPECT_THAT(open_and_close(pty.slave_path()),
+                ::testing::AnyOf(kLockHeld + HELD_HERE, "Device or resource busy" + HELD_HERE));
     first->reset();
     EXPECT_EQ(open_and_close(pty.slave_path()), "opened");
 }
@@ -316,8 +319,7 @@ TEST_P(GivesThePortBack, AfterFailureOrClose) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GivesThePortBack,
     ::testing::Values(ReleaseCase{"a device that opened and was destroyed", false, nullptr, ""},
-                      ReleaseCase{"the lock held elsewhere", true, nullptr,
-                                  kLockHeld + held_by_us()},
+                      ReleaseCase{"the lock held elsewhere", true, nullptr, kLockHeld + HELD_HERE},
                       ReleaseCase{"settings that read back differently", false,
                                   [](PosixSyscalls& sys) {
                                       sys.get_settings = [real = sys.get_settings,
