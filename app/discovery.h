@@ -30,9 +30,18 @@ struct NoPort {
 };
 using Discovery = std::variant<FoundPort, NoPort>;
 
-// Every identified TOVEX in the order of preference. A device listed twice,
-// under its call-out node (/dev/cu.…) and its dial-in node (/dev/tty.…),
-// counts once, under the node listed first.
+// True when `apple` is the node that Apple's driver made for the device that
+// WCH's driver serves as `wch` ("/dev/cu.usbserial-1420" beside
+// "/dev/cu.wchusbserial1420", with the same USB data).
+bool same_device_apple_node(const PortEntry& wch, const PortEntry& apple);
+
+// True when two entries lead to one device: its call-out and dial-in nodes
+// (/dev/cu.… and /dev/tty.…), or the nodes of the two drivers that may
+// serve it on macOS.
+bool same_device(const PortEntry& a, const PortEntry& b);
+
+// Every identified TOVEX in the order of preference, each device once,
+// under the node listed first (WCH's driver's, whose names are preferred).
 std::vector<ProgrammerPort> discover_all(const std::vector<PortEntry>& ports);
 
 Discovery discover_port(const std::vector<PortEntry>& ports);

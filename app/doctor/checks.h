@@ -31,10 +31,6 @@ bool is_simulated(const PortEntry& port);
 // "CH340 (1A86:7523) en 1-1.2"
 std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip);
 std::string installed_rule(const SystemSnapshot& snapshot);  // empty when none
-// True when `apple` is the node that Apple's driver made for the device that
-// WCH's driver serves as `wch` ("/dev/cu.usbserial-1420" beside
-// "/dev/cu.wchusbserial1420").
-bool same_device_apple_node(const PortEntry& wch, const PortEntry& apple);
 
 inline constexpr const char* NOTHING_PLUGGED_IN =
     "Aucun TOVEX branché : aucune puce WCH CH34x sur le bus USB — branchez le TOVEX sur un "

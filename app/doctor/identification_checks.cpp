@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "app/discovery.h"
 #include "app/doctor/checks.h"
 #include "app/ports/identify.h"
 #include "app/ports/port_text.h"
@@ -60,11 +61,7 @@ void check_identification(const SystemSnapshot& snapshot, std::vector<Finding>& 
         return;
     }
     // A device that two drivers serve (macOS) is one TOVEX behind two ports.
-    const auto served_twice = std::count_if(found.begin(), found.end(), [&](const PortEntry& a) {
-        return std::any_of(found.begin(), found.end(),
-                           [&](const PortEntry& wch) { return same_device_apple_node(wch, a); });
-    });
-    const auto devices = static_cast<long>(found.size()) - served_twice;
+    const std::size_t devices = discover_all(snapshot.ports).size();
     out.push_back({Severity::Ok, "TOVEX identifié(s) : " + std::to_string(devices) +
                                      " — Tovexa utilisera " +
                                      find_programmer_port(snapshot.ports)->port_name + "."});

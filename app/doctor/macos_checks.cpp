@@ -7,16 +7,6 @@
 namespace tovexa::app::doctor {
 namespace {
 
-// The node names of WCH's driver and of Apple's, before the device's location.
-constexpr std::string_view WCH_NODE_KEY = "wchusbserial";
-constexpr std::string_view APPLE_NODE_KEY = "usbserial-";
-
-bool same_usb_data(const PortEntry& a, const PortEntry& b) {
-    return a.kind == PortKind::Usb && b.kind == PortKind::Usb && a.vendor_id == b.vendor_id &&
-           a.product_id == b.product_id && a.serial_number == b.serial_number &&
-           a.manufacturer == b.manufacturer && a.product == b.product;
-}
-
 std::vector<std::string> ports_of(const SystemSnapshot& snapshot, const UsbDevice& device) {
     std::vector<std::string> names;
     for (const PortEntry& port : snapshot.ports) {
@@ -28,15 +18,6 @@ std::vector<std::string> ports_of(const SystemSnapshot& snapshot, const UsbDevic
 }
 
 }  // namespace
-
-bool same_device_apple_node(const PortEntry& wch, const PortEntry& apple) {
-    const auto key = wch.port_name.find(WCH_NODE_KEY);
-    if (key == std::string::npos || !same_usb_data(wch, apple))
-        return false;
-    const std::string location = wch.port_name.substr(key + WCH_NODE_KEY.size());
-    return apple.port_name.ends_with(std::string(APPLE_NODE_KEY) + location) &&
-           apple.port_name.find(WCH_NODE_KEY) == std::string::npos;
-}
 
 void check_macos_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
     bool any = false;

@@ -91,7 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
         AllCase{"names that only look alike stay apart",
                 {usb("/dev/cu.wchusbserial1", TOVEX), usb("/dev/cu.wchusbserial10", TOVEX),
                  usb("/dev/ttyUSB.wchusbserial1", TOVEX)},
-                {"/dev/cu.wchusbserial1", "/dev/cu.wchusbserial10", "/dev/ttyUSB.wchusbserial1"}}));
+                {"/dev/cu.wchusbserial1", "/dev/cu.wchusbserial10", "/dev/ttyUSB.wchusbserial1"}},
+        // macOS with both drivers: one box behind Apple's node and WCH's.
+        AllCase{"one device served by Apple's driver and WCH's counts once, as WCH's",
+                {usb("/dev/cu.usbserial-1420", TOVEX), usb("/dev/tty.usbserial-1420", TOVEX),
+                 usb("/dev/cu.wchusbserial1420", TOVEX), usb("/dev/tty.wchusbserial1420", TOVEX)},
+                {"/dev/cu.wchusbserial1420"}},
+        AllCase{"two boxes, each at its own location, stay two",
+                {usb("/dev/cu.usbserial-1420", TOVEX), usb("/dev/cu.wchusbserial1430", TOVEX)},
+                {"/dev/cu.wchusbserial1430", "/dev/cu.usbserial-1420"}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FindProgrammerTest,
