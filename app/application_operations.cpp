@@ -40,7 +40,9 @@ Operations application_operations(serial::Connector connector) {
                                             std::function<void(const std::string&)> notice) {
         return firmware::run_firmware_job(connector, port, progress, firmware_file, notice);
     };
-    operations.describe_firmware = firmware::firmware_line;
+    operations.describe_firmware = [](const firmware::ImageFile& file) {
+        return firmware::firmware_line(file);
+    };
     operations.standin_notice = [] {
         return firmware::firmware_is_standin() ? std::string(firmware::TEXT_STANDIN)
                                                : std::string();

@@ -35,11 +35,24 @@ inline constexpr const char* TEXT_STANDIN =
 // The text of a HEX file, or why it cannot be had.
 Result<std::string> read_firmware_file(const std::string& path);
 
-// The checked image the job would write on `port`, or why it must not:
-// nothing here touches the port.
-Result<CheckedImage> image_to_flash(const ImageFile& file, const serial::Connector& connector,
-                                    const std::string& port);
+// An image read once and checked: the text (which names it, by its size and
+// CRC-32) and the blocks the session sends.
+struct LoadedImage {
+    std::string text;
+    CheckedImage checked;
+};
+// The built-in image, or the chosen file read once; nothing here touches a
+// port.
+Result<LoadedImage> load_image(const ImageFile& file);
 
+// Writes a loaded image on `port`, unless it is the built-in stand-in and
+// the port is not a simulated board's: the guard, the notice, then the
+// bootloader session.
+Status flash_image(const serial::Connector& connector, const std::string& port,
+                   const ProgressSink& progress, const ImageFile& file, const LoadedImage& image,
+                   const NoticeSink& notice = nullptr);
+
+// load_image, then flash_image.
 Status run_firmware_job(const serial::Connector& connector, const std::string& port,
                         const ProgressSink& progress, const ImageFile& file = std::nullopt,
                         const NoticeSink& notice = nullptr);

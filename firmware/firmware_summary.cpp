@@ -23,11 +23,17 @@ std::uint32_t crc32_of(std::string_view bytes) {
         crc32_z(start, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
 }
 
+std::string firmware_line(const ImageFile& file, std::string_view text) {
+    if (!file)
+        return "Firmware intégré : " + size_and_crc(text);
+    return "Fichier choisi : " + *file + " — " + size_and_crc(text);
+}
+
 std::string firmware_line(const ImageFile& file) {
     if (!file)
-        return "Firmware intégré : " + size_and_crc(firmware_image_text());
+        return firmware_line(file, firmware_image_text());
     const auto text = read_firmware_file(*file);
-    return "Fichier choisi : " + *file + " — " + (text ? size_and_crc(*text) : text.error());
+    return text ? firmware_line(file, *text) : "Fichier choisi : " + *file + " — " + text.error();
 }
 
 }  // namespace tovexa::firmware

@@ -14,7 +14,9 @@ namespace tovexa::firmware {
 std::uint32_t crc32_of(std::string_view bytes);
 
 // "Firmware intégré : {size} octets, CRC-32 {crc}", or the chosen file's path
-// with the same, or with why it cannot be read.
+// with the same, `text` being what was read of it.
+std::string firmware_line(const ImageFile& file, std::string_view text);
+// The same, reading the file, or naming why it cannot be read.
 std::string firmware_line(const ImageFile& file);
 
 }  // namespace tovexa::firmware

@@ -29,7 +29,8 @@ inline constexpr std::uint32_t CRP3 = 0x43218765;
 inline constexpr std::uint32_t NO_ISP = 0x4E697370;
 
 inline constexpr const char* TEXT_NO_BLOCK =
-    "ce fichier ne contient aucune donnée Intel HEX valide : programmation refusée";
+    "ce fichier ne contient aucune donnée à programmer (un firmware Intel HEX est attendu) : "
+    "programmation refusée";
 inline constexpr const char* TEXT_LOCKS_ISP_OUT =
     "ce firmware verrouillerait définitivement la programmation série : programmation refusée";
 

@@ -84,7 +84,7 @@ std::vector<std::string> choose_ports(const HeadlessOptions& options) {
             return port->port_names;
         return {port->port_names.front()};
     }
-    print(stderr, std::get<NoPort>(found).status_text);
+    print(stderr, "Erreur : " + std::get<NoPort>(found).status_text);
     return {};
 }
 
@@ -189,15 +189,17 @@ int run_convert(const HeadlessOptions& options) {
     return EXIT_OK;
 }
 
-BoardTask flash_task(const serial::Connector& connector, const firmware::ImageFile& image) {
-    return [&connector, &image](const std::string& port, BoardReport& report) -> Status {
+// One image, read and checked once, for every board.
+BoardTask flash_task(const serial::Connector& connector, const firmware::ImageFile& file,
+                     const firmware::LoadedImage& image) {
+    return [&connector, &file, &image](const std::string& port, BoardReport& report) -> Status {
         report.progress("Ouverture du port…");
         const auto progress = [&report](unsigned done, unsigned total) {
             report.progress("Programmation " + std::to_string(done) + "/" + std::to_string(total) +
                             "…");
         };
         const auto notice = [&report](const std::string& text) { report.notice(text); };
-        if (auto status = firmware::run_firmware_job(connector, port, progress, image, notice);
+        if (auto status = firmware::flash_image(connector, port, progress, file, image, notice);
             !status)
             return status;
         report.result({"Programmation terminée avec succès."});
@@ -281,9 +283,14 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
         if (auto source = audio::FileSource::open(*options->file); !source)
             return failed(source.error());
     }
-    // One image for every board.
-    if (verb == Verb::Flash)
-        print(stderr, firmware::firmware_line(options->image));
+    // One image for every board, read and checked before any port is opened.
+    Result<firmware::LoadedImage> image = firmware::LoadedImage{};
+    if (verb == Verb::Flash) {
+        image = firmware::load_image(options->image);
+        if (!image)
+            return failed(image.error());
+        print(stderr, firmware::firmware_line(options->image, image->text));
+    }
 
     Records records;
     Records* json = options->json ? &records : nullptr;
@@ -299,7 +306,7 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
             task = write_task(connector, *options);
             break;
         case Verb::Flash:
-            task = flash_task(connector, options->image);
+            task = flash_task(connector, options->image, *image);
             break;
         case Verb::Doctor:
         case Verb::Convert:

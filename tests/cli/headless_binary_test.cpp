@@ -252,9 +252,8 @@ TEST_F(HeadlessTest, RefusedImagesLeaveTheBoardUntouched) {
         const std::string path = refused.text.empty() ? "/nonexistent/maker.hex" : image.path();
         const auto flash = tovexa({"flash", "--image", path});
         EXPECT_EQ(flash.exit_status, 1) << refused.why;
-        EXPECT_TRUE(flash.err.ends_with("\nErreur : " + refused.error + "\n"))
-            << refused.why << "\n"
-            << flash.err;
+        // Refused before anything else: no image line, no opening of the port.
+        EXPECT_EQ(flash.err, "Erreur : " + refused.error + "\n") << refused.why;
         EXPECT_EQ(flash.out, "");
         sim::SimulatedBoard after;
         ASSERT_TRUE(after.load(state()));

@@ -92,5 +92,13 @@ TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
               "Usage : tovexa info [--port PORT]… [--all] [--json]\n");
 }
 
+TEST_F(HelpTest, NoTovexFoundFailsAsEveryFailureDoes) {
+    // No simulated board here, and no machine running the tests has a TOVEX.
+    const ChildResult result = tovexa({"info"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("Erreur : Aucun bruiteur Ravelle ")) << result.err;
+}
+
 }  // namespace
 }  // namespace tovexa::testing

@@ -272,9 +272,8 @@ TEST(FirmwareJob, UnreadableOrOversizedFilesAreRefusedBeforeThePort) {
     std::filesystem::resize_file(huge.path(), MAX_FIRMWARE_FILE + 1);
     status = bench.flash_file(huge.path());
     ASSERT_FALSE(status);
-    EXPECT_EQ(status.error(), "fichier trop gros pour un firmware (" +
-                                  std::to_string(MAX_FIRMWARE_FILE + 1) +
-                                  " octets) : programmation refusée");
+    EXPECT_EQ(status.error(), "lecture du firmware : fichier trop gros (plus de " +
+                                  std::to_string(MAX_FIRMWARE_FILE) + " octets)");
     EXPECT_EQ(bench.traffic.written, "");
 }
 
