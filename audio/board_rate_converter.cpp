@@ -17,8 +17,8 @@ std::string too_long_text(std::size_t max_samples) {
     return std::string("son trop long : plus de ") + seconds + " s";
 }
 
-BoardRateConverter::BoardRateConverter(std::size_t max_samples)
-    : max_samples_(std::min(max_samples, MAX_BUFFER_SAMPLES)) {}
+BoardRateConverter::BoardRateConverter(std::size_t max_samples, std::function<bool()> abandoned)
+    : max_samples_(std::min(max_samples, MAX_BUFFER_SAMPLES)), abandoned_(std::move(abandoned)) {}
 
 void BoardRateConverter::expect(std::uint64_t frames, unsigned, unsigned rate) {
     // Only a hint, which a hostile header can make wild: it never reserves
@@ -32,6 +32,8 @@ void BoardRateConverter::expect(std::uint64_t frames, unsigned, unsigned rate) {
 
 Status BoardRateConverter::take(std::span<const std::int16_t> interleaved, unsigned channels,
                                 unsigned rate) {
+    if (abandoned_ && abandoned_())
+        return fail(ABANDONED_TEXT);
     if (rate_ != rate) {
         if (rate_) {
             resampler_.finish(out_);

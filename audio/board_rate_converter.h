@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,8 +29,9 @@ std::string too_long_text(std::size_t max_samples);
 // allocated for it.
 class BoardRateConverter final : public DecodedSink {
 public:
-    // A limit past MAX_BUFFER_SAMPLES counts as that one.
-    explicit BoardRateConverter(std::size_t max_samples);
+    // A limit past MAX_BUFFER_SAMPLES counts as that one. `abandoned`, when
+    // given, is asked before each block; once true, every block is refused.
+    explicit BoardRateConverter(std::size_t max_samples, std::function<bool()> abandoned = nullptr);
 
     void expect(std::uint64_t frames, unsigned channels, unsigned rate) override;
     Status take(std::span<const std::int16_t> interleaved, unsigned channels,
@@ -39,6 +41,7 @@ public:
 
 private:
     std::size_t max_samples_;
+    std::function<bool()> abandoned_;
     std::optional<unsigned> rate_;  // of the current run, once a block came
     BoardRateResampler resampler_{0};
     std::vector<std::int16_t> mono_;  // the current block, mixed

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "audio/board_format.h"
@@ -35,7 +36,12 @@ struct ConversionOptions {
     // options, which cannot know what is still to come): the board's free
     // space when it is known, else DEFAULT_MAX_SAMPLES.
     std::size_t max_samples = DEFAULT_MAX_SAMPLES;
+    // Asked between decoded blocks: once it says true, decoding stops with
+    // ABANDONED_TEXT. A caller whose result went stale stops paying for it.
+    std::function<bool()> abandoned;
 };
+
+inline constexpr const char* ABANDONED_TEXT = "décodage abandonné";
 
 // Drops the samples before the first and after the last whose magnitude
 // reaches SILENCE_BELOW; a sound that is silent throughout becomes empty.

@@ -12,7 +12,7 @@ namespace tovexa::audio {
 Result<std::vector<std::int16_t>> decode_audio_source(ByteSource& source,
                                                       std::optional<std::string_view> extension,
                                                       const ConversionOptions& options) {
-    BoardRateConverter converter(options.max_samples);
+    BoardRateConverter converter(options.max_samples, options.abandoned);
     Status decoded = takes_wav_reader(extension) ? read_wav(source, converter)
                                                  : decode_with_ffmpeg(source, extension, converter);
     if (!decoded) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QWindow>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,15 +85,14 @@ private:
     // The chosen sound: decoded on a worker as a write would decode it,
     // measured against the record shown, and heard through `output_`.
     void sound_choice_changed();
+    void record_changed();
     void analyse_sound();
     struct AnalysedSound {
         std::size_t pages = 0;
         std::vector<std::int16_t> playback;  // what the board will play
     };
-    // Nothing when the path names no file.
-    using SoundAnalysis = std::optional<Result<AnalysedSound>>;
-    void show_analysis(std::uint64_t generation, const board::BoardInfo& record,
-                       SoundAnalysis analysis);
+    void show_analysis(std::uint64_t generation, const std::optional<board::BoardInfo>& record,
+                       Result<AnalysedSound> analysis);
     void show_analysis_line(const AnalysisLine& line);
     void stop_listening();
     void show_listening();
@@ -109,8 +109,10 @@ private:
     // where the write's decoding may stop.
     std::optional<board::BoardInfo> shown_record_;
     // Bumped by every change that makes a running analysis stale; an
-    // analysis whose number is not the last one is dropped.
-    std::uint64_t analysis_generation_ = 0;
+    // analysis whose number is not the last one stops decoding and its
+    // result is dropped. Shared with the workers, which read it.
+    std::shared_ptr<std::atomic<std::uint64_t>> latest_analysis_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
     // The chosen sound as the board will play it, once analysed.
     std::vector<std::int16_t> playback_;
     std::unique_ptr<SoundOutput> output_;

@@ -13,6 +13,15 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// A path being typed names no file yet, or a folder on its way to one:
+// nothing to say about it.
+bool names_no_file(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return path.empty() || !std::filesystem::exists(status) ||
+           std::filesystem::is_directory(status);
+}
+
 }  // namespace
 
 audio::ConversionOptions AppController::conversion_options() const {
@@ -35,40 +44,54 @@ void AppController::sound_choice_changed() {
     analyse_sound();
 }
 
+void AppController::record_changed() {
+    if (!window_)
+        return;
+    if (window_->info_ready()) {
+        analyse_sound();
+        return;
+    }
+    // The board is being read again, or could not be: the line waits for a
+    // record, and the sound, which has not changed, may still be heard.
+    ++*latest_analysis_;
+    show_analysis_line({});
+    show_listening();
+}
+
 void AppController::analyse_sound() {
     if (!window_)
         return;
-    ++analysis_generation_;
+    const std::uint64_t generation = ++*latest_analysis_;
     playback_.clear();
     WorkerJob job = new_job(JobKind::AnalyseSound);
     job.audio_path = window_->audio_path().toStdString();
     job.conversion = conversion_options();
+    job.conversion.abandoned = [latest = latest_analysis_, generation] {
+        return latest->load() != generation;
+    };
     job.record = record_shown();
-    // Without a board read there is no free memory to measure against.
-    if (job.audio_path.empty() || !job.record) {
-        show_analysis_line({});
+    show_analysis_line({});
+    if (names_no_file(job.audio_path)) {
         show_listening();
         return;
     }
-    show_analysis_line({TEXT_ANALYSING, ui::ANALYSIS_STANDARD, true});
+    // Without a board read the sound can still be heard; the line, which
+    // measures it against the free memory, waits for a record.
+    if (job.record)
+        show_analysis_line({TEXT_ANALYSING, ui::ANALYSIS_STANDARD, true});
     show_listening();
 
-    const std::uint64_t generation = analysis_generation_;
     const Status started = start_job(std::move(job), [this, analyse = operations_.analyse_sound,
                                                       generation](const WorkerJob& job) {
-        SoundAnalysis analysis;
-        std::error_code error;
-        // A path being typed names no file yet: nothing to say about it.
-        if (std::filesystem::exists(job.audio_path, error) || error) {
-            auto samples = analyse(job.audio_path, job.conversion, job.record);
-            if (samples) {
-                const std::size_t pages = audio::pack_sound_pages(*samples).size();
-                analysis = AnalysedSound{pages, audio::board_playback(std::move(*samples))};
-            } else {
-                analysis = Result<AnalysedSound>(std::move(samples).take_error());
-            }
+        auto samples = analyse(job.audio_path, job.conversion, job.record);
+        Result<AnalysedSound> analysis = fail(std::string());
+        if (samples) {
+            const std::size_t pages = samples->size() / audio::PAGE_SAMPLES;
+            analysis = AnalysedSound{pages, audio::board_playback(std::move(*samples))};
+        } else {
+            analysis = std::move(samples).take_error();
         }
-        post_to_ui(job.ui, [this, window = job.window, generation, record = *job.record,
+        post_to_ui(job.ui, [this, window = job.window, generation, record = job.record,
                             analysis = std::move(analysis)]() mutable {
             if (window)
                 show_analysis(generation, record, std::move(analysis));
@@ -78,18 +101,19 @@ void AppController::analyse_sound() {
         show_analysis_line({started.error(), ui::ANALYSIS_ERROR, false});
 }
 
-void AppController::show_analysis(std::uint64_t generation, const board::BoardInfo& record,
-                                  SoundAnalysis analysis) {
+void AppController::show_analysis(std::uint64_t generation,
+                                  const std::optional<board::BoardInfo>& record,
+                                  Result<AnalysedSound> analysis) {
     // A newer path, newer options or a newer record took its place.
-    if (generation != analysis_generation_)
+    if (generation != latest_analysis_->load())
         return;
     if (!analysis) {
-        show_analysis_line({});
-    } else if (!*analysis) {
-        show_analysis_line(analysis_line(record, fail(analysis->error())));
+        if (record)
+            show_analysis_line(analysis_line(*record, fail(analysis.error())));
     } else {
-        playback_ = std::move((*analysis)->playback);
-        show_analysis_line(analysis_line(record, (*analysis)->pages));
+        playback_ = std::move(analysis->playback);
+        if (record)
+            show_analysis_line(analysis_line(*record, analysis->pages));
     }
     show_listening();
 }

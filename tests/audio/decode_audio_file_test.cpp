@@ -169,6 +169,20 @@ TEST(DecodeAudio, StereoWavIsMixedAndResampled) {
     EXPECT_EQ(*decoded, (Samples{200, 0, -200, -200}));
 }
 
+TEST(DecodeAudio, AnAbandonedDecodingStopsAtTheNextBlockEitherRoad) {
+    const Bytes file = wav16(Samples(44100, 1000));
+    for (const char* extension : {"wav", "bin"}) {
+        int asked = 0;
+        ConversionOptions options;
+        // The caller's result goes stale after the first block.
+        options.abandoned = [&asked] { return ++asked > 1; };
+        auto decoded = decode_audio_bytes(file, extension, options);
+        ASSERT_FALSE(decoded.ok()) << extension;
+        EXPECT_EQ(decoded.error(), ABANDONED_TEXT) << extension;
+        EXPECT_EQ(asked, 2) << extension << ": stopped at the second block";
+    }
+}
+
 TEST(DecodeAudio, AnEmptyDataChunkIsAnEmptySound) {
     auto decoded =
         decode_audio_bytes(riff_wave({fmt_chunk({PCM, 2, 8000, 16}), chunk("data", {})}), "wav");

@@ -108,6 +108,11 @@ TEST_P(StaleAnalysisTest, ASlowFirstAnalysisFinishingLastChangesNothing) {
     }
     settle_analyses(1);
     ASSERT_EQ(window.analysis_text(), q(GetParam().line));
+    const auto calls = analyses();
+    ASSERT_GE(calls.size(), 2u);
+    ASSERT_TRUE(calls.front().options.abandoned);
+    EXPECT_TRUE(calls.front().options.abandoned()) << "the stale decoding is told to stop";
+    EXPECT_FALSE(calls.back().options.abandoned());
 
     slow->open();
     settle_analyses(2);
@@ -148,7 +153,7 @@ TEST_F(SoundChoiceTest, TheAnalysisDecodesThePathWithTheOptionsAgainstTheRecordS
     EXPECT_EQ(calls[0].record, shown);
 }
 
-enum class Emptied { PathCleared, ReadingFailed, PathOfNoFile };
+enum class Emptied { PathCleared, ReadingFailed, PathOfNoFile, PathOfAFolder };
 
 struct NothingToSayCase {
     const char* why;
@@ -181,6 +186,9 @@ TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
         case Emptied::PathOfNoFile:
             window.set_audio_path(q(file("nouveau.w").c_str()));
             break;
+        case Emptied::PathOfAFolder:
+            window.set_audio_path(q(folder.path().c_str()));
+            break;
     }
     slow->open();
     settle_analyses(1);
@@ -196,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NothingToSayCase{"the path cleared", Emptied::PathCleared},
                       NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed},
                       NothingToSayCase{"a path being typed names no file yet",
-                                       Emptied::PathOfNoFile}),
+                                       Emptied::PathOfNoFile},
+                      NothingToSayCase{"a path being typed names a folder on the way",
+                                       Emptied::PathOfAFolder}),
     ByWhy{});
 
 // --- Listening ------------------------------------------------------------

@@ -112,7 +112,11 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
     }
     if (c.file == File::ChosenAfterReading)
         choose_file();
-    const int expected_calls = c.board == Board::Read && c.file != File::None ? 1 : 0;
+    // A file is analysed as soon as it is chosen, to be heard, and again
+    // once a record arrives to measure it against.
+    const int expected_calls = c.file == File::None                                            ? 0
+                               : c.board == Board::Read && c.file == File::ChosenBeforeReading ? 2
+                                                                                               : 1;
     if (c.decoding != Decoding::StillRunning) {
         ASSERT_TRUE(
             tovexa::testing::pump_until([&] { return *board->analyses_ended == expected_calls; }));
@@ -155,8 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr, true, true},
         LineCase{"no file chosen", Board::Read, 1, File::None, Decoding::Pages, 100, "", nullptr,
                  false, false},
+        // Nothing to measure against yet, but the sound can be heard.
         LineCase{"no board read yet", Board::BeingRead, 0, File::ChosenAfterReading,
-                 Decoding::Pages, 100, "", nullptr, true, false}),
+                 Decoding::Pages, 100, "", nullptr, true, true}),
     ByWhy{});
 
 TEST_F(SoundWindowTest, WithoutAnOutputTheListenButtonSaysWhyOnHover) {
