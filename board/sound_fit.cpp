@@ -63,7 +63,7 @@ std::size_t samples_fitting(std::uint32_t free_blocks) {
 
 std::string beyond_free_text(std::uint32_t free_blocks) {
     const std::string free = seconds_text(blocks_seconds(free_blocks));
-    return "son trop long : plus de " + free + " s pour " + free + " s libres";
+    return "son trop long : dépasse les " + free + " s libres";
 }
 
 }  // namespace tovexa::board

@@ -52,7 +52,7 @@ Status fit_status(const SoundFit& fit);
 // (the samples left over after the last whole page are never sent): a
 // decoding that passes it can stop, the sound cannot fit.
 std::size_t samples_fitting(std::uint32_t free_blocks);
-// "son trop long : plus de {free} s pour {free} s libres": the refusal of a
+// "son trop long : dépasse les {free} s libres": the refusal of a
 // sound whose decoding stopped at samples_fitting, its length unknown.
 std::string beyond_free_text(std::uint32_t free_blocks);
 

@@ -20,7 +20,7 @@ std::string sound_name_for(std::string_view path);
 
 // Decodes the file with the options, as a write sends it. With the board's
 // record, decoding stops as soon as the sound cannot fit in its free memory
-// ("son trop long : plus de {free} s pour {free} s libres"); cutting silence
+// ("son trop long : dépasse les {free} s libres"); cutting silence
 // may still shorten a longer sound, so with it the options' own limit holds.
 Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
                                                    audio::ConversionOptions options,

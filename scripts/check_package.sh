@@ -29,22 +29,28 @@ board=$(TOVEXA_SIMULATOR= "$tovexa" info) || fail "info fails on the simulated b
 grep -q "^Bruiteur " <<<"$board" || fail "info does not show the simulated board: $board"
 
 # The window, left running for a few seconds, tells through the files it
-# opens which QML modules it loads; dpkg tells which package holds each.
-trace="$root/trace"
-status=0
-QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TOVEXA_SIMULATOR= \
-  strace -f -qq -e trace=openat -e signal=none -o "$trace" timeout 8 "$tovexa" || status=$?
-[ "$status" -eq 124 ] || fail "the window stopped by itself (status $status)"
-mapfile -t qmldirs < <(grep -o '"[^"]*/qmldir"' "$trace" | tr -d '"' | sort -u)
-[ "${#qmldirs[@]}" -gt 0 ] || fail "the window loaded no QML module"
-depends=", $(dpkg-deb -f "$deb" Depends),"
-for qmldir in "${qmldirs[@]}"; do
-  owner=$(dpkg-query --search "$qmldir" | head -n1 | cut -d: -f1)
-  case "$depends" in
-    *", $owner,"* | *", $owner "*) ;;
-    *) fail "the window loads $qmldir from $owner, which the package does not depend on" ;;
-  esac
-done
+# opens which QML modules it loads; dpkg tells which package holds each. A
+# container that refuses ptrace cannot tell: the check is then skipped, and
+# said so.
+if strace -qq -o /dev/null true 2>/dev/null; then
+  trace="$root/trace"
+  status=0
+  QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software TOVEXA_SIMULATOR= \
+    strace -f -qq -e trace=openat -e signal=none -o "$trace" timeout 8 "$tovexa" || status=$?
+  [ "$status" -eq 124 ] || fail "the window stopped by itself (status $status)"
+  mapfile -t qmldirs < <(grep -o '"[^"]*/qmldir"' "$trace" | tr -d '"' | sort -u)
+  [ "${#qmldirs[@]}" -gt 0 ] || fail "the window loaded no QML module"
+  depends=", $(dpkg-deb -f "$deb" Depends),"
+  for qmldir in "${qmldirs[@]}"; do
+    owner=$(dpkg-query --search "$qmldir" | head -n1 | cut -d: -f1)
+    case "$depends" in
+      *", $owner,"* | *", $owner "*) ;;
+      *) fail "the window loads $qmldir from $owner, which the package does not depend on" ;;
+    esac
+  done
+else
+  echo "check_package: strace cannot trace here; the QML modules the window opens were not checked" >&2
+fi
 
 # What bash offers for a command line whose last word is being completed.
 completions() {

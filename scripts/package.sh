@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=build/package
-options=(-DCMAKE_BUILD_TYPE=Release -DTOVEXA_BUILD_TESTS=OFF -DTOVEXA_SANITIZE=OFF)
+options=(-DCMAKE_BUILD_TYPE=Release -DTOVEXA_BUILD_TESTS=OFF -DTOVEXA_SANITIZE=OFF -DTOVEXA_PACKAGING=ON)
 if command -v ccache >/dev/null; then
   options+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi

@@ -32,8 +32,8 @@ AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::siz
             return {pages.error(), ui::ANALYSIS_ERROR, false};
         if (board::sound_fit(record, 0).verdict == board::FitVerdict::TooManySounds)
             return refused(board::SOUND_LIMIT_TEXT);
-        const float free_seconds = board::blocks_seconds(free);
-        return too_long(TEXT_MORE_THAN + seconds(free_seconds), free_seconds);
+        return refused(TEXT_TOO_LONG + std::string(TEXT_BEYOND) +
+                       seconds(board::blocks_seconds(free)) + TEXT_TOO_LONG_FREE);
     }
     const board::SoundFit fit = board::sound_fit(record, *pages);
     switch (fit.verdict) {

@@ -26,7 +26,7 @@ inline constexpr const char* TEXT_ERROR_PREFIX = "Erreur : ";
 // The line under the file row.
 inline constexpr const char* TEXT_ANALYSING = "Analyse du fichier…";
 inline constexpr const char* TEXT_TOO_LONG = "Trop long : ";
-inline constexpr const char* TEXT_MORE_THAN = "plus de ";
+inline constexpr const char* TEXT_BEYOND = "dépasse les ";
 inline constexpr const char* TEXT_TOO_LONG_FOR = " pour ";
 inline constexpr const char* TEXT_TOO_LONG_FREE = " libres";
 inline constexpr const char* TEXT_NO_AUDIO_OUTPUT =

@@ -95,7 +95,7 @@ TEST(SamplesFitting, IsTheLastSampleCountThatFitsTheFreeBlocks) {
         EXPECT_EQ(sound_fit(board, pages_of(most + 1)).verdict, FitVerdict::TooLong) << free;
     }
     EXPECT_EQ(samples_fitting(0), 0u);
-    EXPECT_EQ(beyond_free_text(1938), "son trop long : plus de 119.6 s pour 119.6 s libres");
+    EXPECT_EQ(beyond_free_text(1938), "son trop long : dépasse les 119.6 s libres");
 }
 
 }  // namespace

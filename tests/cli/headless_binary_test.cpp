@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "d'autres.\n"},
         RefusalCase{"longer than the free memory",
                     {sound("long.wav", sim::SIM_TOTAL_BLOCKS - 1)},
-                    "Erreur : son trop long : plus de 0.1 s pour 0.1 s libres\n"}),
+                    "Erreur : son trop long : dépasse les 0.1 s libres\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The maker's file at run time: named by its size and CRC-32, written and

@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         LineCase{"too long, decoding stopped at the free memory", Board::Read, 1,
                  File::ChosenAfterReading, Decoding::StopsAtTheFreeMemory, 0,
-                 "Trop long : plus de 119.6 s pour 119.6 s libres", AMBER, false, false},
+                 "Trop long : dépasse les 119.6 s libres", AMBER, false, false},
         LineCase{"three sounds already", Board::Read, 3, File::ChosenAfterReading, Decoding::Pages,
                  100, board::SOUND_LIMIT_TEXT, AMBER, false, true},
         LineCase{"three sounds, and too long for the rest", Board::Read, 3,

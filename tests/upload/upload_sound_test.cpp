@@ -205,7 +205,7 @@ TEST_F(UploadFixture, WithTheRecordSeenARefusedSoundNeverReachesThePort) {
          "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."},
         // 16 pages and the blank page need a second block: decoding stops.
         {"one page more than the free block holds", &one_block_free, 16 * 170,
-         "son trop long : plus de 0.1 s pour 0.1 s libres"},
+         "son trop long : dépasse les 0.1 s libres"},
     };
     for (const Row& row : rows) {
         auto written = upload_sound(connector, PORT, sound_file(row.samples), nullptr, environment,
@@ -229,7 +229,7 @@ TEST_F(UploadFixture, DecodingForABoardStopsWhereTheSoundCannotFit) {
 
     auto over = decode_for_board(sound_file(2720), {}, &one_block_free);
     ASSERT_FALSE(over);
-    EXPECT_EQ(over.error(), "son trop long : plus de 0.1 s pour 0.1 s libres");
+    EXPECT_EQ(over.error(), "son trop long : dépasse les 0.1 s libres");
     EXPECT_TRUE(decode_for_board(sound_file(2720), {}, nullptr)) << "no record, no board limit";
 }
 

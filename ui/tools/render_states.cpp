@@ -95,8 +95,7 @@ std::vector<State> states() {
          [](MainWindow& w, QQuickWindow&) {
              board_read(w, TWO_SOUNDS);
              w.set_audio_path("/home/moi/films/vacances.mp4");
-             w.set_analysis_text(
-                 QString::fromUtf8("Trop long : plus de 119.6 s pour 119.6 s libres"));
+             w.set_analysis_text(QString::fromUtf8("Trop long : dépasse les 119.6 s libres"));
              w.set_analysis_tone(tovexa::ui::ANALYSIS_WARNING);
              w.set_sound_fits(false);
              w.set_listen_hint(
