@@ -249,6 +249,14 @@ TEST_F(BoardFixture, AFormatAnsweredWithinThirtySecondsSucceedsAtOnce) {
     EXPECT_EQ(requests(CMD_FORMAT).size(), 1u);
 }
 
+TEST(FormatGuard, GoesOutInTheOrderItWasConfigured) {
+    // "5AA5" sends 5A, then A5.
+    const std::string configured = CONFIGURED_FORMAT_GUARD;
+    ASSERT_EQ(configured.size(), 4u);
+    EXPECT_EQ(FORMAT_GUARD[0], std::stoul(configured.substr(0, 2), nullptr, 16));
+    EXPECT_EQ(FORMAT_GUARD[1], std::stoul(configured.substr(2, 2), nullptr, 16));
+}
+
 TEST_F(BoardFixture, EachFormatAttemptSendsItsOwnDateAndRandomBytes) {
     set([](sim::Faults& f) { f.silence = 1; });
     std::uint8_t hour = 10;

@@ -61,5 +61,15 @@ TEST_F(EmbedTool, EmbedsAnAcceptedImageAsItsBytes) {
     EXPECT_NE(source->find("bool firmware_is_standin() { return true; }"), std::string::npos);
 }
 
+// The maker's image lifts the guard against flashing the stand-in on a real board.
+TEST_F(EmbedTool, SaysWhetherTheImageIsTheStandIn) {
+    const TempFile hex(two_unit_image());
+    ASSERT_EQ(embed(hex.path(), "maker").exit_status, 0);
+    const auto source = read_file(output());
+    ASSERT_TRUE(source);
+    EXPECT_NE(source->find("bool firmware_is_standin() { return false; }"), std::string::npos)
+        << *source;
+}
+
 }  // namespace
 }  // namespace tovexa::testing
