@@ -27,9 +27,15 @@ public:
             {"format_memory", &MainWindow::format_memory},
             {"flash_firmware", &MainWindow::flash_firmware},
             {"download_driver", &MainWindow::download_driver},
+            {"browse_firmware", &MainWindow::browse_firmware},
+            {"listen", &MainWindow::listen},
         };
         for (const auto& [name, signal] : requests)
             QObject::connect(&contract, signal, [this, name = std::string(name)] { ++made[name]; });
+        QObject::connect(&contract, &MainWindow::choose_board,
+                         [this](int) { ++made["choose_board"]; });
+        QObject::connect(&contract, &MainWindow::drop_audio,
+                         [this](const QList<QUrl>&) { ++made["drop_audio"]; });
     }
     std::map<std::string, int> made;
 };
