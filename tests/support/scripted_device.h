@@ -18,6 +18,7 @@ struct ScriptedState {
     std::vector<std::string> line_events;
     std::string fail_line;  // a line set fails with this text when not empty
     std::string fail_write;
+    std::string fail_read;
     bool closed = false;
     void feed(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 };
@@ -30,6 +31,8 @@ public:
 
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer,
                                   serial::Duration timeout) override {
+        if (!state_->fail_read.empty())
+            return fail(state_->fail_read);
         if (state_->input.empty()) {
             clock_->advance(timeout);
             return std::size_t{0};
