@@ -114,8 +114,20 @@ void TracingPortDevice::flush_received() {
     received_is_text_ = true;
 }
 
+Result<std::size_t> TracingPortDevice::read_or_flush(std::span<std::uint8_t> buffer,
+                                                     Duration timeout) {
+    if (received_.empty() || timeout <= TRACE_RECEIVED_GAP)
+        return device_->read_some(buffer, timeout);
+    // The whole wait stays as asked: the gap, then the rest of it.
+    auto count = device_->read_some(buffer, TRACE_RECEIVED_GAP);
+    if (!count || *count > 0)
+        return count;
+    flush_received();
+    return device_->read_some(buffer, timeout - TRACE_RECEIVED_GAP);
+}
+
 Result<std::size_t> TracingPortDevice::read_some(std::span<std::uint8_t> buffer, Duration timeout) {
-    auto count = device_->read_some(buffer, timeout);
+    auto count = read_or_flush(buffer, timeout);
     const TimePoint now = clock_->now();
     if (!count || *count == 0) {
         flush_received();

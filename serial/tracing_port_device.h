@@ -23,8 +23,11 @@ namespace tovexa::serial {
 
 // The board's replies are read a byte at a time; received bytes are
 // gathered into one line until something else happens, a line of text
-// ends, or this many have come.
+// ends, this many have come, or the line stays quiet for the gap.
 inline constexpr std::size_t TRACE_RECEIVED_GROUP = 4096;
+// Bytes that stop coming are written out after this much silence, not at
+// the end of a 30 s time-out: a run stopped during that wait keeps them.
+inline constexpr Duration TRACE_RECEIVED_GAP = std::chrono::milliseconds(20);
 
 class TracingPortDevice final : public PortDevice {
 public:
@@ -44,6 +47,9 @@ private:
     void begin_line(TimePoint at);
     void event(TimePoint at, std::string_view text);
     void flush_received();
+    // The device's read, with gathered bytes written out once the line
+    // goes quiet.
+    Result<std::size_t> read_or_flush(std::span<std::uint8_t> buffer, Duration timeout);
 
     std::unique_ptr<PortDevice> device_;
     std::string port_;

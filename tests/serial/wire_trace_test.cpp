@@ -103,6 +103,22 @@ TEST_F(TraceFixture, BootloaderLinesAreAlsoShownAsTextOneLineEach) {
     EXPECT_EQ(lines[5], "      0.000 /dev/x reçu 3 octets : 6f 6b ff");
 }
 
+TEST_F(TraceFixture, BytesThatStopComingAreWrittenBeforeTheWaitEnds) {
+    std::vector<std::string> seen;  // the trace at each silent read
+    state.on_silence = [&] { seen.push_back(file_text(path)); };
+    SerialLink link = open_traced(open_trace(), BOARD_BAUD);
+    link.set_timeout(LONG_TIMEOUT);
+    state.feed("C>");
+    ASSERT_TRUE(link.read_byte());
+    ASSERT_TRUE(link.read_byte());
+    ASSERT_FALSE(*link.read_byte());
+    // A run stopped during the 30 s wait would still have the reply's start.
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].find(" reçu "), std::string::npos) << seen[0];
+    EXPECT_NE(seen[1].find(" reçu 2 octets : 43 3e \"C>\"\n"), std::string::npos) << seen[1];
+    EXPECT_EQ(clock.elapsed(), LONG_TIMEOUT) << "the wait is as long as asked";
+}
+
 struct FailureCase {
     const char* why;
     std::function<void(testing::ScriptedState&)> arrange;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct ScriptedState {
     std::string fail_line;  // a line set fails with this text when not empty
     std::string fail_write;
     std::string fail_read;
+    std::function<void()> on_silence;  // called by each read that finds no input
     bool closed = false;
     void feed(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 };
@@ -34,6 +36,8 @@ public:
         if (!state_->fail_read.empty())
             return fail(state_->fail_read);
         if (state_->input.empty()) {
+            if (state_->on_silence)
+                state_->on_silence();
             clock_->advance(timeout);
             return std::size_t{0};
         }
