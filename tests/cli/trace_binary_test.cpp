@@ -1,10 +1,14 @@
 // `--trace FILE` and TOVEXA_TRACE through the built program, against the
 // simulated TOVEX: what a user sends when a board stops answering.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -123,6 +127,33 @@ TEST_F(TraceTest, AFullDiskIsToldButTheOperationGoesOn) {
     EXPECT_TRUE(holds(info.out, "Bruiteur KXV-A4611C98")) << info.out;
     EXPECT_EQ(info.err,
               "Attention : la trace /dev/full est incomplète : No space left on device\n");
+}
+
+// `--trace >(head -c 10)`: the reader leaves early; the run must not die of it.
+TEST_F(TraceTest, AReaderThatLeavesEndsTheTraceNotTheRun) {
+    AlarmGuard alarm(60);
+    const std::string fifo = scratch_ + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Closed on exec, or the child would hold the pipe open itself.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto head = std::async(std::launch::async, [reader] {
+        std::string taken;
+        while (taken.size() < 10) {
+            pollfd ready{reader, POLLIN, 0};
+            char byte = 0;
+            if (::poll(&ready, 1, 100) > 0 && ::read(reader, &byte, 1) == 1)
+                taken += byte;
+        }
+        ::close(reader);
+        return taken;
+    });
+    const auto info = tovexa({"info", "--trace", fifo});
+    EXPECT_EQ(info.signal, 0);
+    EXPECT_EQ(info.exit_status, 0) << info.err;
+    EXPECT_TRUE(holds(info.out, "Bruiteur KXV-A4611C98")) << info.out;
+    EXPECT_EQ(info.err, "Attention : la trace " + fifo + " est incomplète : Broken pipe\n");
+    EXPECT_EQ(head.get().size(), 10u);
 }
 
 TEST_F(TraceTest, ATraceThatCannotBeMadeStopsTheRunBeforeAnyPort) {
