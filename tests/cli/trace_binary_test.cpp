@@ -203,6 +203,24 @@ TEST_F(TraceTest, TheVerbsDescribeTheOptionWithoutLengtheningTheirUsage) {
     EXPECT_FALSE(holds(tovexa({"convert", "--help"}).out, "--trace"));
 }
 
+// The window is stopped from outside, as a user closes it: the reading of
+// discovery is already in the trace, every line written as it happened.
+TEST_F(TraceTest, TheWindowTracesItsDiscovery) {
+    ChildRun run;
+    run.program = "/usr/bin/timeout";
+    run.argv = {"timeout", "10", TOVEXA_BINARY};
+    run.env = {{"TOVEXA_SIMULATOR", scratch_ + "/board.state"},
+               {"TOVEXA_TRACE", trace_},
+               {"QT_QPA_PLATFORM", "offscreen"},
+               {"QT_QUICK_BACKEND", "software"}};
+    const auto window = run_child(run, scratch_);
+    EXPECT_EQ(window.exit_status, 124) << "still open when stopped\n" << window.err;
+    const std::string text = trace_text();
+    EXPECT_TRUE(holds(text, PORT + " ouverture à 1500000 bauds\n")) << text;
+    EXPECT_TRUE(holds(text, " envoyé 7 octets : 43 3e 08 00 00 aa 55\n")) << text;
+    EXPECT_TRUE(holds(text, PORT + " fermeture\n")) << text;
+}
+
 // The window opens no port, and shows nothing, before its trace is open.
 TEST_F(TraceTest, TheWindowRefusesATraceItCannotOpen) {
     const auto window = tovexa(
