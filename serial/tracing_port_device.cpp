@@ -8,6 +8,23 @@
 namespace tovexa::serial {
 namespace {
 
+constexpr char HEX[] = "0123456789abcdef";
+
+// A port name is whatever --port was given: a line feed in it must not
+// break the trace's one line per event.
+void append_port(std::string& line, const std::string& port) {
+    for (const char c : port) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            line += "\\x";
+            line += HEX[byte >> 4];
+            line += HEX[byte & 0x0F];
+        } else {
+            line += c;
+        }
+    }
+}
+
 // "   723.412 /dev/ttyUSB0 ": milliseconds with their microseconds, aligned
 // for the first 10 000 s.
 void append_prefix(std::string& line, Duration since_open, const std::string& port) {
@@ -16,7 +33,7 @@ void append_prefix(std::string& line, Duration since_open, const std::string& po
     char time[32];
     std::snprintf(time, sizeof time, "%7" PRId64 ".%03" PRId64 " ", micros / 1000, micros % 1000);
     line += time;
-    line += port;
+    append_port(line, port);
     line += ' ';
 }
 
@@ -30,7 +47,6 @@ bool is_text(std::uint8_t byte) {
 
 // " 4a 0d 0a", then " \"J\\r\\n\"" when every byte is text.
 void append_bytes(std::string& line, std::span<const std::uint8_t> bytes, bool text) {
-    constexpr char HEX[] = "0123456789abcdef";
     line += std::to_string(bytes.size());
     line += bytes.size() == 1 ? " octet :" : " octets :";
     for (std::uint8_t byte : bytes) {

@@ -157,11 +157,12 @@ TEST_F(TraceFixture, AFailedOpeningIsTracedAndItsErrorPassedOn) {
             return fail("Permission denied");
         },
         &clock};
-    auto link = open_link(traced_connector(refusing, open_trace()), "/dev/y", ISP_BAUD);
+    // A line feed in a port name given by hand keeps to its line.
+    auto link = open_link(traced_connector(refusing, open_trace()), "/dev/y\nz", ISP_BAUD);
     ASSERT_FALSE(link);
-    EXPECT_EQ(link.error(), "ouverture /dev/y échouée: Permission denied");
+    EXPECT_EQ(link.error(), "ouverture /dev/y\nz échouée: Permission denied");
     EXPECT_EQ(file_text(path),
-              "      0.000 /dev/y ouverture à 115200 bauds échouée : "
+              "      0.000 /dev/y\\x0az ouverture à 115200 bauds échouée : "
               "Permission denied\n");
 }
 
