@@ -49,10 +49,14 @@ bool is_text(std::uint8_t byte) {
 void append_bytes(std::string& line, std::span<const std::uint8_t> bytes, bool text) {
     line += std::to_string(bytes.size());
     line += bytes.size() == 1 ? " octet :" : " octets :";
+    // A page of sound is 255 bytes: one resize, not three appends a byte.
+    const std::size_t start = line.size();
+    line.resize(start + 3 * bytes.size());
+    char* out = line.data() + start;
     for (std::uint8_t byte : bytes) {
-        line += ' ';
-        line += HEX[byte >> 4];
-        line += HEX[byte & 0x0F];
+        *out++ = ' ';
+        *out++ = HEX[byte >> 4];
+        *out++ = HEX[byte & 0x0F];
     }
     if (!text || bytes.empty())
         return;
