@@ -13,6 +13,7 @@
 #include "app/controller/run_application.h"
 #include "app/ports/ports_report.h"
 #include "app/ports/report_file.h"
+#include "app/trace_session.h"
 #include "app/version.h"
 
 namespace tovexa::app {
@@ -45,7 +46,12 @@ int print_and_succeed(std::string_view text) {
 }
 
 int run_window() {
-    auto status = run_application(application_operations(application_connector()));
+    auto trace = TraceSession::from_environment();
+    if (!trace) {
+        (void)write_all(STDERR_FILENO, "Erreur : " + trace.error() + "\n");
+        return EXIT_FAILURE;
+    }
+    auto status = run_application(application_operations(trace->wrap(application_connector())));
     if (status)
         return EXIT_SUCCESS;
     const std::string message = "Error: " + status.error() + "\n";

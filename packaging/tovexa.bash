@@ -7,12 +7,12 @@ _tovexa_verbs="info write format flash convert doctor"
 # The options of a verb; without a verb, those of the program itself.
 _tovexa_options() {
     case $1 in
-        info) echo "--port --all --json" ;;
-        write) echo "--port --all --normalize --trim-silence" ;;
-        format) echo "--port --all --yes" ;;
-        flash) echo "--port --all --image" ;;
+        info) echo "--port --all --json --trace" ;;
+        write) echo "--port --all --normalize --trim-silence --trace" ;;
+        format) echo "--port --all --yes --trace" ;;
+        flash) echo "--port --all --image --trace" ;;
         convert) echo "-o --normalize --trim-silence" ;;
-        doctor) echo "" ;;
+        doctor) echo "--trace" ;;
         *) echo "--version --list-ports" ;;
     esac
     echo "--help"
@@ -52,7 +52,7 @@ _tovexa_value() {
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$2") $(compgen -f -X '!*.[hH][eE][xX]' -- "$2"))
             ;;
-        -o) _tovexa_files "$2" ;;
+        -o | --trace) _tovexa_files "$2" ;;
         *) return 1 ;;
     esac
     return 0

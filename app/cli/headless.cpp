@@ -17,6 +17,7 @@
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
+#include "app/trace_session.h"
 #include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
@@ -255,7 +256,7 @@ int run_doctor(const serial::Connector& connector) {
 }  // namespace
 
 int run_headless(Verb verb, std::span<const char* const> arguments,
-                 const serial::Connector& connector) {
+                 const serial::Connector& untraced) {
     auto options = parse_headless_options(verb, arguments);
     if (!options) {
         print(stderr, options.error());
@@ -273,6 +274,16 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
     }
     if (verb == Verb::Convert)
         return run_convert(*options);
+    // Opened before any port; says when the run ends if it could not be
+    // written whole.
+    TraceSession trace;
+    if (options->trace) {
+        auto opened = TraceSession::open(*options->trace, {options->file, options->image});
+        if (!opened)
+            return failed(opened.error());
+        trace = std::move(*opened);
+    }
+    const serial::Connector connector = trace.wrap(untraced);
     if (verb == Verb::Doctor)
         return run_doctor(connector);
     const std::vector<std::string> ports = choose_ports(*options);

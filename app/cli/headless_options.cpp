@@ -97,6 +97,11 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (options.image->empty())
             return usage_error(verb, "--image attend un fichier");
     }
+    if (given("trace")) {
+        options.trace = to_bytes(parser.value("trace"));
+        if (options.trace->empty())
+            return usage_error(verb, "--trace attend un nom de fichier");
+    }
     options.json = given("json");
     options.yes = given("yes");
     options.normalize = given("normalize");

@@ -23,6 +23,7 @@ struct HeadlessOptions {
     bool yes = false;                   // format
     bool normalize = false;             // write, convert
     bool trim_silence = false;          // write, convert
+    std::optional<std::string> trace;   // the verbs that open a port: the wire trace file
 };
 
 // `arguments` are those after the verb, as the bytes the process was given.

@@ -13,6 +13,11 @@ constexpr const char* ALL_HELP =
     "(ou son numéro de série une fois lu) et un bilan termine";
 constexpr OptionEntry PORT_OPTION{"port", "PORT", PORT_HELP, false, true};
 constexpr OptionEntry ALL_OPTION{"all", nullptr, ALL_HELP};
+constexpr const char* TRACE_HELP =
+    "enregistre dans FICHIER chaque échange avec le TOVEX (ouverture, lignes DTR et RTS, octets "
+    "envoyés et reçus, délais, erreurs), à joindre à une demande d'aide ; 64 Mio au plus";
+// For support, not for everyday use: the usage lines stay as they were.
+constexpr OptionEntry TRACE_OPTION{"trace", "FICHIER", TRACE_HELP, false, false, false};
 
 constexpr const char* NORMALIZE_HELP =
     "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits";
@@ -76,6 +81,8 @@ std::string synopsis(const VerbEntry& entry) {
     if (*entry.operands)
         text += std::string(" ") + entry.operands;
     for (const OptionEntry& option : entry.options) {
+        if (!option.in_usage)
+            continue;
         text += option.required ? " " : " [";
         text += option_word(option);
         if (!option.required)
@@ -96,7 +103,8 @@ const std::vector<VerbEntry>& verb_table() {
          "Lit le bruiteur : la ligne de l'appareil, la mémoire et une ligne par son.",
          {PORT_OPTION,
           ALL_OPTION,
-          {"json", nullptr, "écrit le relevé en JSON (avec plusieurs bruiteurs, un tableau)"}}},
+          {"json", nullptr, "écrit le relevé en JSON (avec plusieurs bruiteurs, un tableau)"},
+          TRACE_OPTION}},
         {Verb::Write,
          "write",
          "FICHIER",
@@ -105,7 +113,8 @@ const std::vector<VerbEntry>& verb_table() {
          {PORT_OPTION,
           ALL_OPTION,
           {"normalize", nullptr, NORMALIZE_HELP},
-          {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
+          {"trim-silence", nullptr, TRIM_SILENCE_HELP},
+          TRACE_OPTION}},
         {Verb::Convert,
          "convert",
          "FICHIER",
@@ -120,7 +129,10 @@ const std::vector<VerbEntry>& verb_table() {
          "format",
          "",
          "Efface définitivement tous les sons du bruiteur.",
-         {PORT_OPTION, ALL_OPTION, {"yes", nullptr, "confirme l'effacement (obligatoire)", true}}},
+         {PORT_OPTION,
+          ALL_OPTION,
+          {"yes", nullptr, "confirme l'effacement (obligatoire)", true},
+          TRACE_OPTION}},
         {Verb::Flash,
          "flash",
          "",
@@ -130,13 +142,14 @@ const std::vector<VerbEntry>& verb_table() {
          {PORT_OPTION,
           ALL_OPTION,
           {"image", "FICHIER.hex",
-           "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"}}},
+           "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"},
+          TRACE_OPTION}},
         {Verb::Doctor,
          "doctor",
          "",
          "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et ce qu'il "
          "faut faire ; réussit quand le TOVEX s'ouvre.",
-         {}},
+         {TRACE_OPTION}},
     };
     return table;
 }
@@ -190,6 +203,9 @@ std::string program_help() {
         "Options :\n" +
         help_line("-h, --help", "affiche cette aide ; tovexa VERBE --help décrit un verbe") +
         help_line("--version", "affiche la version") +
+        help_line("--trace FICHIER",
+                  "avec info, write, format, flash et doctor : enregistre dans FICHIER chaque "
+                  "échange avec le TOVEX, à joindre à une demande d'aide") +
         help_line("--list-ports",
                   "écrit le rapport des ports série dans $TMPDIR/tovex-ports.txt et sur la sortie "
                   "standard, où qu'il soit placé") +
@@ -206,6 +222,9 @@ std::string program_help() {
         help_line("TOVEXA_SIMULATOR_BOARDS",
                   "le nombre de TOVEX simulés, de 1 à 16 (1 par défaut) ; chacun garde sa mémoire "
                   "dans son propre fichier, à côté de celui nommé") +
+        help_line("TOVEXA_TRACE",
+                  "la fenêtre enregistre dans ce fichier chaque échange avec le TOVEX, comme "
+                  "--trace") +
         help_line("TOVEXA_DEMO", "la fenêtre montre un bruiteur de démonstration") +
         help_line("TOVEXA_DEMO_DRIVER", "la fenêtre montre l'absence du pilote du TOVEX");
     return text;

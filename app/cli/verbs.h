@@ -18,6 +18,7 @@ struct OptionEntry {
     const char* description;
     bool required = false;    // the verb cannot run without it: shown bare in its usage
     bool repeatable = false;  // may be given several times: "…" after it in the usage
+    bool in_usage = true;     // false: described in the help only, to keep the usage short
 };
 
 struct VerbEntry {

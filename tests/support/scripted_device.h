@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct ScriptedState {
     std::vector<std::string> line_events;
     std::string fail_line;  // a line set fails with this text when not empty
     std::string fail_write;
+    std::string fail_read;
+    std::function<void()> on_silence;  // called by each read that finds no input
     bool closed = false;
     void feed(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 };
@@ -30,7 +33,11 @@ public:
 
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer,
                                   serial::Duration timeout) override {
+        if (!state_->fail_read.empty())
+            return fail(state_->fail_read);
         if (state_->input.empty()) {
+            if (state_->on_silence)
+                state_->on_silence();
             clock_->advance(timeout);
             return std::size_t{0};
         }

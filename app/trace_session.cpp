@@ -1,0 +1,67 @@
+#include "app/trace_session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "common/write_all.h"
+#include "serial/tracing_port_device.h"
+
+namespace tovexa::app {
+namespace {
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool is_pipe_or_socket(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+}  // namespace
+
+Result<TraceSession> TraceSession::open(const std::string& path,
+                                        const std::vector<std::optional<std::string>>& read_files) {
+    for (const auto& file : read_files) {
+        if (file && same_file(path, *file))
+            return fail("la trace " + path + " effacerait " + *file +
+                        " : choisissez un autre fichier pour la trace");
+    }
+    // A reader that goes away (`--trace >(head)`) must end the trace, not
+    // kill the run in the middle of a write to the board.
+    if (is_pipe_or_socket(path))
+        std::signal(SIGPIPE, SIG_IGN);
+    auto trace = serial::WireTrace::open(path);
+    if (!trace)
+        return std::move(trace).take_error();
+    return TraceSession(std::move(*trace));
+}
+
+Result<TraceSession> TraceSession::from_environment() {
+    const char* path = std::getenv(TRACE_ENV);
+    if (path == nullptr || *path == '\0')
+        return TraceSession();
+    return open(path, {});
+}
+
+TraceSession::~TraceSession() {
+    if (!trace_)
+        return;
+    if (const auto failure = trace_->failure()) {
+        const std::string warning =
+            "Attention : la trace " + trace_->path() + " est incomplète : " + *failure + "\n";
+        (void)write_all(STDERR_FILENO, warning);
+    }
+}
+
+serial::Connector TraceSession::wrap(const serial::Connector& connector) const {
+    return trace_ ? serial::traced_connector(connector, trace_) : connector;
+}
+
+}  // namespace tovexa::app
