@@ -1,5 +1,6 @@
 #include "app/application_operations.h"
 
+#include "app/board_reading.h"
 #include "app/controller/run_application.h"
 #include "app/doctor/read_snapshot.h"
 #include "app/ports/list_ports.h"
@@ -18,7 +19,7 @@ Operations application_operations(serial::Connector connector) {
         return doctor::diagnose(doctor::read_system_snapshot(ports));
     };
     operations.read_board_info = [connector](const std::string& port) {
-        return board::read_board_info(connector, port);
+        return read_board(connector, port);
     };
     operations.analyse_sound = [](const std::string& path, const audio::ConversionOptions& options,
                                   const std::optional<board::BoardInfo>& record) {

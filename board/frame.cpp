@@ -9,7 +9,6 @@
 namespace tovexa::board {
 namespace {
 
-constexpr const char* NO_MAGIC = "fin de flux avant l'entête (magic C> non trouvé)";
 constexpr const char* CUT_SHORT = "fin de flux: lecture au-delà des données disponibles";
 
 std::string checksum_mismatch(std::uint16_t received, std::uint16_t computed) {
@@ -36,7 +35,7 @@ Status find_magic(serial::SerialLink& link) {
         if (!byte)
             return std::move(byte).take_error();
         if (!*byte)
-            return fail(NO_MAGIC);
+            return fail(TEXT_NO_FRAME);
         if (previous == FRAME_MAGIC_0 && **byte == FRAME_MAGIC_1)
             return {};
         previous = **byte;

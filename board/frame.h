@@ -73,6 +73,10 @@ Bytes encode_frame(std::uint8_t code, std::span<const std::uint8_t> payload);
 Status send_request(serial::SerialLink& link, std::uint8_t code,
                     std::span<const std::uint8_t> payload = {});
 
+// What read_reply says when no frame began at all: silence, or bytes
+// without the magic.
+inline constexpr const char* TEXT_NO_FRAME = "fin de flux avant l'entête (magic C> non trouvé)";
+
 // Skips bytes up to the magic, then reads and checks one frame, one byte per
 // read within the link's time-out.
 Result<BoardFrame> read_reply(serial::SerialLink& link);

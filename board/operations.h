@@ -50,9 +50,15 @@ enum class Listing { MayFail, Required };
 // reading fails with the listing's text.
 Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing = Listing::MayFail);
 
+// Asked once, after the first attempt that heard no frame at all and before
+// any further one, for what the caller can find out about a board that
+// stays silent; a failure it gives ends the reading with its text.
+using SilenceCheck = std::function<Status()>;
+
 // The record and its sounds; the text of the last failure after 5 attempts.
 Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
-                                  Listing listing = Listing::MayFail);
+                                  Listing listing = Listing::MayFail,
+                                  const SilenceCheck& silence_check = nullptr);
 
 // The guard, a fresh date and four fresh random bytes per attempt; the text
 // of the last failure after 4 attempts. Then the board is read again: the

@@ -40,13 +40,19 @@ Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing) {
 }
 
 Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
-                                  Listing listing) {
+                                  Listing listing, const SilenceCheck& silence_check) {
     std::string last_failure;
+    bool checked = !silence_check;
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
         auto info = read_once(connector, port, listing);
         if (info)
             return info;
         last_failure = info.error();
+        if (!checked && last_failure == TEXT_NO_FRAME) {
+            checked = true;
+            if (auto known = silence_check(); !known)
+                return std::move(known).take_error();
+        }
         connector.clock->sleep_for(RETRY_PAUSE);
     }
     return fail(last_failure);

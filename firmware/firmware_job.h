@@ -18,12 +18,12 @@ namespace tovexa::firmware {
 // A maker's Intel HEX file chosen at run time; nothing means the built-in image.
 using ImageFile = std::optional<std::string>;
 // Told once, before the port is opened, what the user should know about the
-// image beyond its progress (that its compares are skipped).
+// image beyond its progress (that one of its compares is skipped).
 using NoticeSink = std::function<void(const std::string& text)>;
 
 inline constexpr const char* TEXT_COMPARES_SKIPPED =
-    "firmware protégé en lecture (CRP1 ou CRP2) : le bootloader refusera de comparer la mémoire "
-    "flash, la programmation ne sera pas vérifiée.";
+    "firmware protégé en lecture (CRP1 ou CRP2) : l'unité de l'adresse 0, qui porte le mot de "
+    "protection, est écrite en dernier sans être comparée ; les autres le sont.";
 // Shown by the window while the stand-in is built in, and ending the job that
 // would flash it onto a real board.
 inline constexpr const char* TEXT_STANDIN =

@@ -22,6 +22,10 @@ inline constexpr char IDENTIFY_ECHO[] = "J";
 // The compare command's answer when flash and RAM differ; the offset of the
 // first difference follows on a line of its own.
 inline constexpr std::int32_t COMPARE_ERROR = 10;
+// A command that the code read protection forbids. The boot ROM reads the
+// protection word as the part starts, so a protection erased since then
+// still holds until the next restart.
+inline constexpr std::int32_t CODE_READ_PROTECTED = 19;
 // While the bootloader runs, its boot ROM is mapped over the start of the
 // flash: a compare there reads the ROM.
 inline constexpr std::uint32_t BOOT_ROM_SHADOW_SIZE = 512;

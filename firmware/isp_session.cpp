@@ -8,6 +8,10 @@ namespace {
 
 using serial::ReplyReader;
 
+constexpr const char* TEXT_STILL_PROTECTED =
+    "le bootloader refuse encore l'écriture en RAM après son redémarrage (protection en lecture, "
+    "code 19) — programmation annulée";
+
 std::string_view without_line_end(std::string_view command) {
     while (!command.empty() && (command.back() == '\r' || command.back() == '\n')) {
         command.remove_suffix(1);
@@ -52,6 +56,8 @@ Status identify(ReplyReader& reader) {
                 "') — programmation annulée");
 }
 
+enum class UnitWrite { Done, RefusedByProtection };
+
 Status erase_all(ReplyReader& reader) {
     for (const std::string& command :
          {unlock_command(), prepare_command(), erase_command(), unlock_command()}) {
@@ -59,36 +65,6 @@ Status erase_all(ReplyReader& reader) {
             return s;
     }
     return {};
-}
-
-// Both halves go to RAM with echo off (the bootloader would echo the data
-// too), then one copy writes the unit.
-Status write_unit(ReplyReader& reader, const FlashBlock& first, const FlashBlock& second) {
-    if (auto s = send_command(reader, prepare_command()); !s)
-        return s;
-    if (auto s = send_command(reader, echo_command(false)); !s)
-        return s;
-    if (auto s = send_command(reader, write_ram_command(RAM_BUFFER_FIRST)); !s)
-        return s;
-    if (auto s = send_data_block(reader, first.encoded); !s)
-        return s;
-    if (auto s = send_command(reader, write_ram_command(RAM_BUFFER_SECOND)); !s)
-        return s;
-    if (auto s = send_data_block(reader, second.encoded); !s)
-        return s;
-    if (auto s = send_command(reader, echo_command(true)); !s)
-        return s;
-    if (auto s = send_command(reader, prepare_command()); !s)
-        return s;
-    return send_command(reader, copy_command(first.offset));
-}
-
-// A unit at 0 that failed its compare already carries a valid vector table:
-// erasing its sector again keeps the part in its bootloader, as a failure
-// in any other unit does (the unit at 0 is then not written yet).
-void erase_vector_table(ReplyReader& reader) {
-    if (send_command(reader, prepare_command(0, 0)))
-        (void)send_command(reader, erase_command(0, 0));
 }
 
 // The return code of one command, its echo skipped.
@@ -113,6 +89,71 @@ Result<std::int32_t> command_code(ReplyReader& reader, std::string_view command)
 Error refused(std::string_view command, std::int32_t code) {
     return fail("commande '" + std::string(trim_right(command)) + "' refusée (code " +
                 std::to_string(code) + ")");
+}
+
+// Both halves go to RAM with echo off (the bootloader would echo the data
+// too), then one copy writes the unit. A write to RAM that the protection
+// latched at the last restart refuses is told apart: a restart lifts it.
+Result<UnitWrite> write_unit(ReplyReader& reader, const FlashBlock& first,
+                             const FlashBlock& second) {
+    if (auto s = send_command(reader, prepare_command()); !s)
+        return std::move(s).take_error();
+    if (auto s = send_command(reader, echo_command(false)); !s)
+        return std::move(s).take_error();
+    for (const FlashBlock* half : {&first, &second}) {
+        const std::uint32_t ram = half == &first ? RAM_BUFFER_FIRST : RAM_BUFFER_SECOND;
+        const std::string command = write_ram_command(ram);
+        auto code = command_code(reader, command);
+        if (!code)
+            return std::move(code).take_error();
+        if (*code == CODE_READ_PROTECTED)
+            return UnitWrite::RefusedByProtection;
+        if (*code != 0)
+            return refused(command, *code);
+        if (auto s = send_data_block(reader, half->encoded); !s)
+            return std::move(s).take_error();
+    }
+    if (auto s = send_command(reader, echo_command(true)); !s)
+        return std::move(s).take_error();
+    if (auto s = send_command(reader, prepare_command()); !s)
+        return std::move(s).take_error();
+    if (auto s = send_command(reader, copy_command(first.offset)); !s)
+        return std::move(s).take_error();
+    return UnitWrite::Done;
+}
+
+// A unit at 0 that failed its compare already carries a valid vector table:
+// erasing its sector again keeps the part in its bootloader, as a failure
+// in any other unit does (the unit at 0 is then not written yet).
+void erase_vector_table(ReplyReader& reader) {
+    if (send_command(reader, prepare_command(0, 0)))
+        (void)send_command(reader, erase_command(0, 0));
+}
+
+// The part restarted into its bootloader and spoken to until it takes
+// commands: handshake and identification.
+Status start_bootloader(ReplyReader& reader) {
+    if (auto s = serial::reset_to_bootloader(reader.link()); !s)
+        return s;
+    if (auto s = handshake(reader); !s)
+        return s;
+    return identify(reader);
+}
+
+// After the erase the flash is blank, so a part that started protected is no
+// longer protected once it starts again; only the commands that the erase
+// left to do are needed, the unlock before the copies.
+Status restart_unprotected(ReplyReader& reader) {
+    reader = ReplyReader(reader.link());
+    if (auto s = start_bootloader(reader); !s)
+        return s;
+    return send_command(reader, unlock_command());
+}
+
+// The unit that carries the protection word is not compared: once that
+// word is in flash the bootloader may refuse any compare.
+bool compared(const CheckedImage& image, const FlashBlock& first) {
+    return !image.read_protected || first.offset != CRP_WORD_OFFSET / UNIT_SIZE * UNIT_SIZE;
 }
 
 }  // namespace
@@ -167,13 +208,9 @@ Status write_image(const serial::Connector& connector, const std::string& port,
     auto link = serial::open_link(connector, port, serial::ISP_BAUD);
     if (!link)
         return std::move(link).take_error();
-    if (auto s = serial::reset_to_bootloader(*link); !s)
-        return s;
 
     ReplyReader reader(*link);
-    if (auto s = handshake(reader); !s)
-        return s;
-    if (auto s = identify(reader); !s)
+    if (auto s = start_bootloader(reader); !s)
         return s;
     if (auto s = erase_all(reader); !s)
         return s;
@@ -182,11 +219,22 @@ Status write_image(const serial::Connector& connector, const std::string& port,
     // an interrupted job never leaves a part that boots a half-written image.
     const std::vector<FlashBlock>& list = image.blocks;
     const auto units = static_cast<unsigned>(list.size() / 2);
+    bool restarted = false;
     for (unsigned k = 1; k <= units; ++k) {
         const FlashBlock& first = list[2 * (units - k)];
-        if (auto s = write_unit(reader, first, list[2 * (units - k) + 1]); !s)
-            return s;
-        if (!image.read_protected) {
+        const FlashBlock& second = list[2 * (units - k) + 1];
+        auto written = write_unit(reader, first, second);
+        if (written && *written == UnitWrite::RefusedByProtection && !restarted) {
+            restarted = true;
+            if (auto s = restart_unprotected(reader); !s)
+                return s;
+            written = write_unit(reader, first, second);
+        }
+        if (!written)
+            return std::move(written).take_error();
+        if (*written == UnitWrite::RefusedByProtection)
+            return fail(TEXT_STILL_PROTECTED);
+        if (compared(image, first)) {
             if (auto s = verify_unit(reader, first.offset); !s) {
                 if (first.offset == 0)
                     erase_vector_table(reader);

@@ -20,8 +20,10 @@ namespace tovexa::firmware {
 // written, and not at all when there is nothing to write.
 using ProgressSink = std::function<void(unsigned done, unsigned total)>;
 
-// The session itself, for an image that passed its checks. A read-protected
-// image is written without compares: the bootloader would refuse them.
+// The session itself, for an image that passed its checks. Of a
+// read-protected image every unit is compared but the one that carries the
+// protection word, written last. A part that started protected refuses the
+// writes to RAM even after the erase: it is restarted once, unprotected.
 Status write_image(const serial::Connector& connector, const std::string& port,
                    const ProgressSink& progress, const CheckedImage& image);
 

@@ -68,7 +68,16 @@ std::uint32_t word_at(const Bytes& flash, std::size_t offset) {
            std::uint32_t{flash[offset + 2]} << 16 | std::uint32_t{flash[offset + 3]} << 24;
 }
 
+bool read_protected(const Bytes& flash) {
+    const std::uint32_t crp = word_at(flash, ISP_CRP_WORD);
+    return std::find(std::begin(ISP_CRP_LEVELS), std::end(ISP_CRP_LEVELS), crp) !=
+           std::end(ISP_CRP_LEVELS);
+}
+
 }  // namespace
+
+IspBootloader::IspBootloader(SimulatedBoard& board, IspFaults faults)
+    : board_(&board), faults_(std::move(faults)), read_protected_(read_protected(board.flash())) {}
 
 std::uint8_t boot_rom_byte(std::size_t address) {
     return static_cast<std::uint8_t>(0x5A ^ (address * 13));
@@ -235,6 +244,8 @@ IspCode IspBootloader::write_to_ram(const std::vector<std::uint32_t>& args) {
     }
     if (count == 0 || count % 4 != 0)
         return IspCode::CountError;
+    if (read_protected_ && address < ISP_PROTECTED_RAM_END)
+        return IspCode::CodeReadProtectionEnabled;
     write_address_ = args[0];
     write_remaining_ = args[1];
     chunk_.clear();
@@ -285,12 +296,9 @@ IspCode IspBootloader::compare(const std::vector<std::uint32_t>& args,
                                std::size_t& difference) const {
     if (args.size() != 3)
         return IspCode::ParamError;
-    const Bytes flash = board_->flash();
-    const std::uint32_t crp = word_at(flash, ISP_CRP_WORD);
-    if (std::find(std::begin(ISP_CRP_LEVELS), std::end(ISP_CRP_LEVELS), crp) !=
-        std::end(ISP_CRP_LEVELS)) {
+    if (read_protected_)
         return IspCode::CodeReadProtectionEnabled;
-    }
+    const Bytes flash = board_->flash();
     if (args[0] % 4 != 0 || args[1] % 4 != 0)
         return IspCode::AddrError;
     if (args[2] % 4 != 0)

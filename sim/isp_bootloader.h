@@ -44,8 +44,13 @@ inline constexpr serial::Duration ISP_SECTOR_ERASE_DELAY = std::chrono::millisec
 // Flash addresses below this read as the boot ROM while the bootloader runs.
 inline constexpr std::size_t ISP_BOOT_ROM_SHADOW = 512;
 // The code read protection word and the levels that disable the compare.
+// The boot ROM reads the word once, as the part starts: a protection written
+// or erased afterwards takes effect at the next restart.
 inline constexpr std::size_t ISP_CRP_WORD = 0x2FC;
 inline constexpr std::uint32_t ISP_CRP_LEVELS[] = {0x12345678, 0x87654321, 0x43218765};
+// Under protection, writes to RAM below this address are refused: the ROM
+// keeps its own variables there.
+inline constexpr std::uint32_t ISP_PROTECTED_RAM_END = 0x1000'0300;
 
 // What the boot ROM holds where it shadows the flash: not the flash's bytes.
 std::uint8_t boot_rom_byte(std::size_t address);
@@ -73,8 +78,8 @@ struct IspFaults {
 
 class IspBootloader final : public Peer {
 public:
-    explicit IspBootloader(SimulatedBoard& board, IspFaults faults = {})
-        : board_(&board), faults_(std::move(faults)) {}
+    // Starts as the part starts: the protection is read from the flash now.
+    explicit IspBootloader(SimulatedBoard& board, IspFaults faults = {});
 
     std::vector<Reply> receive(std::span<const std::uint8_t> bytes) override;
 
@@ -101,6 +106,7 @@ private:
 
     SimulatedBoard* board_;
     IspFaults faults_;
+    bool read_protected_ = false;
     Stage stage_ = Stage::Autobaud;
     bool echo_ = true;
     bool unlocked_ = false;

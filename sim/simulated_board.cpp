@@ -168,6 +168,10 @@ Status SimulatedBoard::acquire_port() {
             return fail("le fichier " + store_.path() +
                         " n'est pas l'état d'un bruiteur simulé ; il est laissé tel quel");
         }
+        // A flash that another process erased, or left half-written when it
+        // was killed, holds no code to run: the part sits in its bootloader.
+        if (running_ == Program::Application && !vector_checksum_valid(flash_))
+            start_program();
     }
     storage_failure_.reset();
     held_ = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board_reading.h"
 #include "app/cli/headless_options.h"
 #include "app/cli/info_json.h"
 #include "app/cli/many_boards.h"
@@ -16,6 +17,7 @@
 #include "app/doctor/findings.h"
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
+#include "app/ports/identify.h"
 #include "app/ports/list_ports.h"
 #include "app/trace_session.h"
 #include "audio/audio_file.h"
@@ -108,7 +110,7 @@ private:
 
 BoardTask info_task(const serial::Connector& connector, Records* json) {
     return [&connector, json](const std::string& port, BoardReport& report) -> Status {
-        auto info = board::read_board_info(connector, port);
+        auto info = read_board(connector, port);
         if (!info)
             return std::move(info).take_error();
         report.name_board(info->serial);
@@ -151,7 +153,7 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
 BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
     return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
         const std::string& file = *options.file;
-        auto before = board::read_board_info(connector, port, board::Listing::Required);
+        auto before = read_board(connector, port, board::Listing::Required);
         if (!before)
             return std::move(before).take_error();
         report.name_board(before->serial);
@@ -250,6 +252,14 @@ int run_doctor(const serial::Connector& connector) {
     print(stdout, doctor::finding_line(opening));
     if (opening.severity != doctor::Severity::Ok)
         return failed(opening.text);
+    // The port works; the board behind it may still have no code to run.
+    const auto tovex = find_programmer_port(ports);
+    if (tovex && awaits_firmware(connector, tovex->port_name)) {
+        const doctor::Finding waiting{doctor::Severity::Problem,
+                                      awaits_firmware_text(REMEDY_COMMAND_LINE)};
+        print(stdout, doctor::finding_line(waiting));
+        return failed(waiting.text);
+    }
     return EXIT_OK;
 }
 

@@ -14,6 +14,8 @@ inline constexpr const char* TEXT_DRIVER_MISSING =
 inline constexpr const char* TEXT_DETECTED_ON = "Détecté sur ";
 inline constexpr const char* TEXT_READING_INFO = " — lecture des infos…";
 inline constexpr const char* TEXT_READ_FAILED = "Détecté mais lecture des infos échouée : ";
+// Where the window flashes a board that awaits its firmware.
+inline constexpr const char* REMEDY_WINDOW = "onglet Firmware, bouton «\u00A0Flasher le firmware\u00A0»";
 
 inline constexpr const char* TEXT_WRITING = "Écriture du son…";
 inline constexpr const char* TEXT_FORMATTING = "Formatage de la mémoire…";

@@ -2,6 +2,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "app/board_reading.h"
 #include "app/controller/app_controller.h"
 #include "app/controller/controller_texts.h"
 #include "app/discovery.h"
@@ -176,7 +177,17 @@ void AppController::show_read_failure(const std::string& error) {
     window.set_sound_count(0);
     window.set_memory_fraction(0.0f);
     window.set_memory_text(text(board::MEMORY_TEXT_UNREAD));
-    window.set_device_status(text(TEXT_READ_FAILED) + text(error));
+    if (!is_awaiting_firmware(error)) {
+        window.set_device_status(text(TEXT_READ_FAILED) + text(error));
+        return;
+    }
+    // Not a failure to read again: the board needs its firmware, and the
+    // window says where to give it. A running job keeps the status line.
+    window.set_device_status(text(TEXT_AWAITS_FIRMWARE_STATE));
+    if (window.busy())
+        return;
+    window.set_status_kind(ui::STATUS_ERROR);
+    window.set_status_text(text(awaits_firmware_text(REMEDY_WINDOW)));
 }
 
 }  // namespace tovexa::app

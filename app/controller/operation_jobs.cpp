@@ -1,5 +1,6 @@
 #include <QString>
 
+#include "app/board_reading.h"
 #include "app/controller/app_controller.h"
 #include "app/controller/controller_texts.h"
 
@@ -150,6 +151,11 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result) {
             window.set_progress(1.0f);
         window.set_status_kind(ui::STATUS_SUCCESS);
         window.set_status_text(text(success_text(kind)));
+        // A board shown as awaiting its firmware has it now: read it again,
+        // so that the device line no longer asks for it.
+        if (kind == JobKind::FlashFirmware && !close_pending_ &&
+            window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
+            read_board(window.port_name().toStdString());
     } else {
         window.set_status_kind(ui::STATUS_ERROR);
         window.set_status_text(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error()));

@@ -154,6 +154,42 @@ TEST_F(BoardFixture, ASilentBoardFailsFiveTimesAfterAboutTwelveAndAHalfSeconds) 
     EXPECT_LE(clock.elapsed(), 12.7s);
 }
 
+// The check for a silent board runs once, right after the first attempt
+// that heard no frame, and its failure ends the reading at once.
+TEST_F(BoardFixture, ASilentBoardIsCheckedOnceBeforeTheSecondAttempt) {
+    set([](sim::Faults& f) { f.silence = ALWAYS; });
+    std::vector<std::size_t> asked_after;
+    auto known = read_board_info(connector, PORT, Listing::MayFail, [&]() -> Status {
+        asked_after.push_back(requests(CMD_INFO).size());
+        return {};
+    });
+    ASSERT_FALSE(known);
+    EXPECT_EQ(known.error(), NO_MAGIC) << "a check that finds nothing keeps the reading's text";
+    EXPECT_EQ(asked_after, std::vector<std::size_t>{1});
+    EXPECT_EQ(requests(CMD_INFO).size(), 5u);
+
+    auto stopped = read_board_info(connector, PORT, Listing::MayFail,
+                                   [] { return Status(fail("en attente de firmware")); });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error(), "en attente de firmware");
+    EXPECT_EQ(requests(CMD_INFO).size(), 6u) << "no attempt after the check";
+}
+
+// Only a reading that heard no frame at all is checked: a port that does
+// not open, or a frame that is damaged, says nothing about the board's code.
+TEST_F(BoardFixture, AnyOtherFailureIsNotChecked) {
+    int asked = 0;
+    const SilenceCheck check = [&asked] {
+        ++asked;
+        return Status(fail("vérifié"));
+    };
+    set([](sim::Faults& f) { f.port_held = ALWAYS; });
+    EXPECT_FALSE(read_board_info(connector, PORT, Listing::MayFail, check));
+    set([](sim::Faults& f) { f.bad_checksum = ALWAYS; });
+    EXPECT_FALSE(read_board_info(connector, PORT, Listing::MayFail, check));
+    EXPECT_EQ(asked, 0);
+}
+
 TEST_F(BoardFixture, AHeldPortFailsFiveTimesWithOnlyThePauses) {
     set([](sim::Faults& f) { f.port_held = ALWAYS; });
     auto info = read_board_info(connector, PORT);

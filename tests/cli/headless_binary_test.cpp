@@ -117,6 +117,35 @@ TEST_F(HeadlessTest, DoctorFindsTheSimulatedTovexUsable) {
         << doctor.out;
 }
 
+// A flash cut off after its erase leaves the board in its bootloader: info
+// and doctor say so and what to do, and a flash gives the board back.
+TEST_F(HeadlessTest, ABoardLeftInItsBootloaderIsToldAndFlashedBack) {
+    {
+        sim::SimulatedBoard prepared(state());  // saves every change
+        prepared.edit_flash(
+            [](sim::Bytes& flash) { std::fill(flash.begin(), flash.begin() + 1024, 0xFF); });
+    }
+    const std::string waiting =
+        "Le bruiteur attend son firmware (programmation interrompue ?) — programmez-le : "
+        "tovexa flash";
+
+    const auto info = tovexa({"info"});
+    EXPECT_EQ(info.exit_status, 1);
+    EXPECT_EQ(info.err, "Erreur : " + waiting + "\n");
+    EXPECT_EQ(info.out, "");
+
+    const auto doctor = tovexa({"doctor"});
+    EXPECT_EQ(doctor.exit_status, 1);
+    EXPECT_TRUE(doctor.out.ends_with("PROBLÈME : " + waiting + "\n")) << doctor.out;
+    EXPECT_EQ(doctor.err, "Erreur : " + waiting + "\n");
+
+    const auto flash = tovexa({"flash"});
+    EXPECT_EQ(flash.exit_status, 0) << flash.err;
+    const auto after = tovexa({"info"});
+    EXPECT_EQ(after.exit_status, 0) << after.err;
+    EXPECT_EQ(after.out, EMPTY_BOARD);
+}
+
 struct FailureCase {
     const char* why;
     std::vector<std::string> arguments;
@@ -237,6 +266,10 @@ TEST_F(HeadlessTest, AReadProtectedImageSaysItIsNotCompared) {
         flash.err.find(std::string(firmware::TEXT_COMPARES_SKIPPED) + "\nProgrammation 1/2…\n"),
         std::string::npos)
         << flash.err;
+    // The board now starts protected: the flash restarts it once after the
+    // erase, and writes the image again.
+    const auto again = tovexa({"flash", "--image", image.path()});
+    EXPECT_EQ(again.exit_status, 0) << again.err;
 }
 
 // Refused before the port is opened: the board keeps its flash.

@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "app/board_reading.h"
 #include "app/controller/controller_texts.h"
 #include "controller_fixture.h"
 
@@ -89,6 +90,50 @@ TEST_F(ControllerTest, FoundProgrammerAnnouncesTheReadingThenShowsTheBoard) {
     EXPECT_TRUE(board->diagnosed_on.empty()) << "a board found needs no doctor";
     EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 0 son(s)");
     EXPECT_EQ(window.status_kind(), 0);
+}
+
+// A board that awaits its firmware: the device line says so, the status
+// line names the window's remedy, and a flash that succeeds reads it again.
+TEST_F(ControllerTest, ABoardAwaitingItsFirmwareIsShownThenReadAgainAfterTheFlash) {
+    board->ports = std::vector<PortEntry>{PROGRAMMER};
+    board->info = fail(awaits_firmware_text(REMEDY_COMMAND_LINE));
+    controller->discover_board();
+    ASSERT_TRUE(pump_until([&] { return window.status_kind() == 3; }));
+    EXPECT_EQ(window.device_status(), q(TEXT_AWAITS_FIRMWARE_STATE));
+    EXPECT_EQ(window.status_text(),
+              q("Le bruiteur attend son firmware (programmation interrompue ?) — programmez-le : "
+                "onglet Firmware, bouton «\u00A0Flasher le firmware\u00A0»"));
+    EXPECT_TRUE(window.device_connected());
+    EXPECT_FALSE(window.info_ready());
+
+    board::BoardInfo info;
+    info.serial = "KXV-A4611C98";
+    board->info = info;
+    controller->flash_firmware();
+    ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+    EXPECT_EQ(board->seen(), (std::vector<std::string>{"read /dev/cu.wchusbserial1420",
+                                                       "flash /dev/cu.wchusbserial1420 intégré",
+                                                       "read /dev/cu.wchusbserial1420"}));
+    EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 0 son(s)");
+    EXPECT_EQ(window.status_text(), "Programmation terminée avec succès.");
+}
+
+// Found while a flash runs, the state leaves the flash's status line alone.
+TEST_F(ControllerTest, ABoardAwaitingItsFirmwareLeavesARunningJobsStatus) {
+    board->ports = std::vector<PortEntry>{PROGRAMMER};
+    board->info = fail(awaits_firmware_text(REMEDY_COMMAND_LINE));
+    board->read_gate = std::make_shared<Gate>();
+    board->gate = std::make_shared<Gate>();
+    controller->discover_board();
+    controller->flash_firmware();
+    board->read_gate->open();
+    ASSERT_TRUE(
+        pump_until([&] { return window.device_status() == q(TEXT_AWAITS_FIRMWARE_STATE); }));
+    EXPECT_EQ(window.status_kind(), 1);
+    EXPECT_EQ(window.status_text(), "Ouverture du port…");
+    board->gate->open();
+    // The flash succeeded on a board shown as awaiting it: read again.
+    ASSERT_TRUE(pump_until([&] { return board->seen().size() == 3 && window.status_kind() == 3; }));
 }
 
 TEST_F(ControllerTest, AReadingOfABoardNoLongerShownLeavesTheCardAlone) {

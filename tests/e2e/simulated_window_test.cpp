@@ -156,6 +156,30 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     EXPECT_EQ(board->running(), sim::Program::Application);
 }
 
+// A board left in its bootloader: the device line in amber says so, the
+// status line names the button that helps, and a flash gives the board back.
+TEST_F(SimulatedWindowTest, ABoardLeftInItsBootloaderIsToldAndFlashedBack) {
+    board->edit_flash([](sim::Bytes& flash) { std::fill(flash.begin(), flash.end(), 0xFF); });
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return contract.status_kind() == STATUS_ERROR; }));
+    EXPECT_EQ(text("device_line"), q("Le bruiteur attend son firmware (programmation interrompue ?)"));
+    EXPECT_EQ(colour("device_line"), QColor("#F7B955"));
+    EXPECT_EQ(contract.status_text(),
+              q("Le bruiteur attend son firmware (programmation interrompue ?) — programmez-le : "
+                "onglet Firmware, bouton «\u00A0Flasher le firmware\u00A0»"));
+    EXPECT_FALSE(contract.info_ready());
+
+    click("firmware_tab");
+    ASSERT_TRUE(enabled("flash_button"));
+    EXPECT_EQ(text("flash_button"), q("Flasher le firmware"));
+    click("flash_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
+    EXPECT_EQ(contract.status_text(), q("Programmation terminée avec succès."));
+    // The board that awaited its firmware is read again.
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 0 son(s)"));
+}
+
 TEST_F(SimulatedWindowTest, TheWriteTakesTheOptionsAsTheBoxesSetThem) {
     // A quiet tone between two pages of silence on each side: trimmed and
     // normalised, two pages of full scale are left.

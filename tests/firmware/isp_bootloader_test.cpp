@@ -11,12 +11,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
+void write_crp(SimulatedBoard& board, std::uint32_t crp) {
+    board.edit_flash([&](Bytes& flash) {
+        for (int b = 0; b < 4; ++b)
+            flash[ISP_CRP_WORD + b] = static_cast<std::uint8_t>(crp >> (8 * b));
+    });
+}
+
+// `crp` in flash before the part starts, when given.
+SimulatedBoard& started_with(SimulatedBoard& board, std::optional<std::uint32_t> crp) {
+    if (crp)
+        write_crp(board, *crp);
+    return board;
+}
+
 // The bootloader spoken to directly, bytes in and replies out.
 struct Bootloader {
     SimulatedBoard board;
     IspBootloader peer;
 
-    explicit Bootloader(IspFaults faults = {}) : peer(board, std::move(faults)) {}
+    explicit Bootloader(IspFaults faults = {}, std::optional<std::uint32_t> crp = {})
+        : peer(started_with(board, crp), std::move(faults)) {}
 
     std::string say(std::string_view text) {
         std::string out;
@@ -185,7 +200,7 @@ TEST(IspBootloader, AWrongBlockChecksumAsksForTheBlockAgain) {
 struct CompareCase {
     const char* why;
     std::uint32_t unit;                // where the unit is copied, after an erase
-    std::optional<std::uint32_t> crp;  // protection word put in flash first
+    std::optional<std::uint32_t> crp;  // protection word in flash when the part started
     std::optional<std::uint32_t> corrupt_copy_at;
     std::string compare;
     std::string reply;
@@ -198,18 +213,12 @@ TEST_P(CompareTable, ComparesFlashAsTheBootloaderSeesItWithRam) {
     const CompareCase& c = GetParam();
     IspFaults faults;
     faults.corrupt_copy_at = c.corrupt_copy_at;
-    Bootloader isp(faults);
+    Bootloader isp(faults, c.crp);
     isp.synchronize();
     isp.say("A 0\r");
     isp.say("U 23130\r");
     isp.say("P 0 7\r");
     isp.say("E 0 7\r");
-    if (c.crp) {
-        isp.board.edit_flash([&](Bytes& flash) {
-            for (int b = 0; b < 4; ++b)
-                flash[ISP_CRP_WORD + b] = static_cast<std::uint8_t>(*c.crp >> (8 * b));
-        });
-    }
     write_unit(isp, pattern(1), pattern(200), c.unit);
     EXPECT_EQ(isp.say(c.compare + "\r"), c.reply) << c.why;
 }
@@ -255,6 +264,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "M 3072 268435968 1024",
                     "0\r\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The boot ROM reads the protection word as the part starts: erasing it, or
+// writing it, changes nothing until the next restart.
+TEST(IspBootloader, TheProtectionHoldsFromOneRestartToTheNext) {
+    Bootloader isp({}, 0x12345678u);
+    isp.synchronize();
+    isp.say("A 0\r");
+    isp.say("U 23130\r");
+    isp.say("P 0 7\r");
+    EXPECT_EQ(isp.say("E 0 7\r"), "0\r\n");
+    EXPECT_EQ(isp.say("W 268435968 512\r"), "19\r\n") << "below 0x10000300, after the erase";
+    EXPECT_EQ(isp.say("W 268436224 256\r"), "0\r\n") << "from 0x10000300 on";
+
+    IspBootloader restarted(isp.board);  // the flash it starts with is blank
+    const auto say = [&restarted](std::string_view text) {
+        std::string out;
+        for (const Reply& reply : restarted.receive(
+                 std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())))
+            out.append(reply.bytes.begin(), reply.bytes.end());
+        return out;
+    };
+    say("?");
+    say("Synchronized\r");
+    say("12000\r");
+    say("A 0\r");
+    EXPECT_EQ(say("W 268435968 512\r"), "0\r\n");
+
+    // A word written now waits for the next restart too.
+    write_crp(isp.board, 0x87654321u);
+    say(firmware::uuencode_block(pattern(3)));
+    EXPECT_EQ(say("M 1024 268435968 4\r"), "10\r\n0\r\n") << "compared, not refused";
+}
 
 TEST(IspBootloader, FaultsChangeOnlyTheirAnswer) {
     IspFaults faults;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "firmware/firmware_image.h"
 #include "firmware_files.h"
 #include "recording_connector.h"
@@ -296,18 +298,66 @@ TEST(FirmwareJob, AChosenImageIsFlashedAndVerifiedOnAnyPort) {
                 sim::Bytes(expected.begin(), expected.begin() + sim::SIM_FLASH_SIZE));
 }
 
-// Once a CRP1 word is in flash the bootloader refuses every compare; the job
-// skips them for such an image and says so before it starts.
-TEST(FirmwareJob, AReadProtectedImageIsWrittenWithoutCompares) {
+// Of a read-protected image every unit is compared but the one that carries
+// the protection word, written last; the job says so before it starts.
+TEST(FirmwareJob, AReadProtectedImageIsComparedButForItsProtectionUnit) {
     Bench bench;
     const testing::TempFile image(testing::two_unit_image(CRP1));
     const Status status = bench.flash_file(image.path());
     ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(bench.notices, std::vector<std::string>{TEXT_COMPARES_SKIPPED});
-    EXPECT_TRUE(bench.commands('M').empty());
+    EXPECT_EQ(bench.commands('M'), std::vector<std::string>{"M 1024 268435968 1024"});
+    EXPECT_EQ(bench.commands('C').back(), "C 0 268435968 1024") << "the protection unit last";
     EXPECT_EQ(bench.progress, (Progress{{1, 2}, {2, 2}}));
     EXPECT_EQ(bench.board->flash()[CRP_WORD_OFFSET], 0x78);
     EXPECT_EQ(bench.board->running(), sim::Program::Application);
+}
+
+// A part whose firmware is read-protected still refuses writes to RAM after
+// the erase, until it restarts with the blank flash: the job restarts it
+// into its bootloader once and goes on from the unit it was at.
+TEST(FirmwareJob, APartThatStartedProtectedIsRestartedOnceAndFlashed) {
+    Bench bench;
+    const testing::TempFile protected_image(testing::two_unit_image(CRP1));
+    ASSERT_TRUE(bench.flash_file(protected_image.path()));
+    bench.traffic.written.clear();
+    bench.progress.clear();
+
+    const std::string text = testing::two_unit_image();
+    const testing::TempFile image(text);
+    const Status status = bench.flash_file(image.path());
+    ASSERT_TRUE(status) << status.error();
+    const auto lines = bench.traffic.written_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "E 0 7"), 1) << "erased once";
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("?"); }),
+              2)
+        << "one restart";
+    EXPECT_EQ(bench.commands('C'),
+              (std::vector<std::string>{"C 1024 268435968 1024", "C 0 268435968 1024"}));
+    EXPECT_EQ(bench.progress, (Progress{{1, 2}, {2, 2}}));
+    FlashImage expected = parse_intel_hex(text);
+    fill_vector_checksum(expected);
+    EXPECT_TRUE(bench.board->flash() ==
+                sim::Bytes(expected.begin(), expected.begin() + sim::SIM_FLASH_SIZE));
+    EXPECT_EQ(bench.board->running(), sim::Program::Application);
+}
+
+// Once only: a bootloader that goes on refusing after the restart ends the
+// job, with the part left in its bootloader.
+TEST(FirmwareJob, AProtectionThatOutlivesTheRestartEndsTheJob) {
+    sim::IspFaults faults;
+    faults.command_answer = sim::IspFaults::CommandAnswer{'W', "19"};
+    Bench bench(faults);
+    const Status status = bench.flash();
+    ASSERT_FALSE(status);
+    EXPECT_NE(status.error().find("code 19"), std::string::npos) << status.error();
+    const auto lines = bench.traffic.written_lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("?"); }),
+              2);
+    EXPECT_TRUE(bench.progress.empty());
+    EXPECT_EQ(bench.board->running(), sim::Program::Bootloader);
 }
 
 TEST(FirmwareJob, TheBuiltInStandInIsRefusedOnARealPort) {

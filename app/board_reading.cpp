@@ -1,0 +1,20 @@
+#include "app/board_reading.h"
+
+#include "firmware/bootloader_probe.h"
+
+namespace tovexa::app {
+
+bool awaits_firmware(const serial::Connector& connector, const std::string& port) {
+    return firmware::bootloader_answers(connector, port);
+}
+
+Result<board::BoardInfo> read_board(const serial::Connector& connector, const std::string& port,
+                                    board::Listing listing) {
+    return board::read_board_info(connector, port, listing, [&connector, &port]() -> Status {
+        if (awaits_firmware(connector, port))
+            return fail(awaits_firmware_text(REMEDY_COMMAND_LINE));
+        return {};
+    });
+}
+
+}  // namespace tovexa::app
