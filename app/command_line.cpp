@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -42,7 +43,8 @@ int print_and_succeed(std::string_view text) {
     std::string line(text);
     if (!line.ends_with('\n'))
         line += '\n';
-    return write_all(STDOUT_FILENO, line) ? EXIT_SUCCESS : EXIT_FAILURE;
+    std::fputs(line.c_str(), stdout);
+    return with_standard_output_checked(EXIT_SUCCESS);
 }
 
 int run_window() {

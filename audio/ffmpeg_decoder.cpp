@@ -25,6 +25,12 @@ constexpr unsigned START_CHANNELS = 1;
 // misdetection at it; lower guesses come from the extension or a stray frame
 // marker in unrelated bytes (a text file named .mp3), not from the content.
 constexpr int MIN_PROBE_SCORE = AVPROBE_SCORE_RETRY;
+// A file of only a few frames gets a low score too (FFmpeg's MP3 probe
+// gives three frames a score of 1, and FFmpeg's own tools decode them
+// all the same). Such a weak guess is kept when the track's packets turn
+// out to make up at least this share of the file: a short sound, not a
+// marker lost in unrelated bytes.
+constexpr std::uint64_t WEAK_GUESS_COVERAGE_PERCENT = 75;
 
 const char* const NO_FORMAT =
     "MP3 illisible : unsupported feature: core (probe): no suitable format reader found";
@@ -69,7 +75,12 @@ Error decode_failure(int error) {
     return fail("décodage MP3 : " + describe_av_error(error));
 }
 
-Result<FormatPtr> open_container(SourceInput& input, std::optional<std::string_view> extension) {
+struct Container {
+    FormatPtr context;
+    bool weak_guess;  // probed below MIN_PROBE_SCORE, to be confirmed by its packets
+};
+
+Result<Container> open_container(SourceInput& input, std::optional<std::string_view> extension) {
     if (input.context() == nullptr) {
         return open_failure(AVERROR(ENOMEM));
     }
@@ -77,7 +88,7 @@ Result<FormatPtr> open_container(SourceInput& input, std::optional<std::string_v
     const std::string name = extension ? "x." + std::string(*extension) : std::string();
     const AVInputFormat* format = nullptr;
     const int score = av_probe_input_buffer2(input.context(), &format, name.c_str(), nullptr, 0, 0);
-    if (score < MIN_PROBE_SCORE || format == nullptr) {
+    if (score <= 0 || format == nullptr) {
         return fail(NO_FORMAT);
     }
     AVFormatContext* raw = avformat_alloc_context();
@@ -90,13 +101,14 @@ Result<FormatPtr> open_container(SourceInput& input, std::optional<std::string_v
     // On failure FFmpeg frees the context itself.
     const int opened = avformat_open_input(&raw, name.c_str(), format, nullptr);
     if (opened < 0) {
-        return open_failure(opened);
+        // A weak guess that does not even open was no format at all.
+        return score < MIN_PROBE_SCORE ? fail(NO_FORMAT) : open_failure(opened);
     }
     FormatPtr container(raw);
     // Like FFmpeg's own tools, go on without the extra details when the
     // look-ahead fails: the decoder finds them in the packets.
     (void)avformat_find_stream_info(container.get(), nullptr);
-    return container;
+    return Container{std::move(container), score < MIN_PROBE_SCORE};
 }
 
 // The first sound track whose codec the container identifies. Cover art and
@@ -172,8 +184,8 @@ std::optional<SampleLayout> layout_of(int format) {
 
 class Decoding {
 public:
-    Decoding(AVCodecContext& decoder, DecodedSink& sink, std::size_t max_samples)
-        : decoder_(decoder), sink_(sink), max_samples_(max_samples), frame_(av_frame_alloc()) {}
+    Decoding(AVCodecContext& decoder, DecodedSink& sink, std::size_t max_length)
+        : decoder_(decoder), sink_(sink), max_length_(max_length), frame_(av_frame_alloc()) {}
 
     // Sends one packet (null to flush) and hands on every block it yields.
     Status feed(const AVPacket* packet) {
@@ -208,7 +220,7 @@ public:
         }
     }
 
-    std::size_t decoded() const { return decoded_; }
+    std::size_t decoded() const { return decoded_frames_; }
 
 private:
     Status hand_on(const AVFrame& frame) {
@@ -218,35 +230,52 @@ private:
         }
         const unsigned channels = static_cast<unsigned>(std::max(frame.ch_layout.nb_channels, 1));
         const auto frames = static_cast<std::size_t>(std::max(frame.nb_samples, 0));
-        if (frames * channels > max_samples_ - decoded_) {
-            return fail("décodage MP3 : limit reached: more than " + std::to_string(max_samples_) +
-                        " decoded samples");
+        const auto rate = static_cast<unsigned>(std::max(frame.sample_rate, 0));
+        // The length, not the count of samples: a 384 kHz eight-channel file
+        // has 70 times as many per second as the board keeps.
+        const std::uint64_t length = board_length(frames, rate);
+        if (length > max_length_ - decoded_length_) {
+            return fail("décodage MP3 : limit reached: longer than " +
+                        std::to_string(max_length_) + " samples at 44100 Hz");
         }
-        decoded_ += frames * channels;
+        decoded_length_ += length;
+        decoded_frames_ += frames;
         block_.clear();
         append_as_s16(*layout, frame.extended_data, frames, channels, block_);
-        return sink_.take(block_, channels, static_cast<unsigned>(std::max(frame.sample_rate, 0)));
+        return sink_.take(block_, channels, rate);
+    }
+
+    // Frames at `rate` as frames at the board's rate, rounded up; a rate of
+    // 0, which the resampler leaves alone, counts them as they are.
+    static std::uint64_t board_length(std::size_t frames, unsigned rate) {
+        if (rate == 0)
+            return frames;
+        return (std::uint64_t{frames} * BOARD_SAMPLE_RATE + rate - 1) / rate;
     }
 
     AVCodecContext& decoder_;
     DecodedSink& sink_;
-    std::size_t max_samples_;
+    std::uint64_t max_length_;
     FramePtr frame_;
     std::vector<std::int16_t> block_;  // the current block, reused
-    std::size_t decoded_ = 0;
+    std::uint64_t decoded_length_ = 0;
+    std::size_t decoded_frames_ = 0;
 };
 
 }  // namespace
 
 Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> extension,
-                          DecodedSink& sink, std::size_t max_samples) {
+                          DecodedSink& sink, std::size_t max_length) {
     silence_ffmpeg();
     SourceInput input(source);
     auto container = open_container(input, extension);
     if (!container) {
         return std::move(container).take_error();
     }
-    const AVStream* track = first_audio_track(**container);
+    const AVStream* track = first_audio_track(*container->context);
+    if (track == nullptr && container->weak_guess) {
+        return fail(NO_FORMAT);
+    }
     if (track == nullptr) {
         return fail("aucune piste audio dans le MP3");
     }
@@ -255,18 +284,21 @@ Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> ex
         return std::move(decoder).take_error();
     }
 
-    sink.expect(expected_frames(**container, *track),
+    sink.expect(expected_frames(*container->context, *track),
                 static_cast<unsigned>(std::max(track->codecpar->ch_layout.nb_channels, 1)),
                 static_cast<unsigned>(std::max(track->codecpar->sample_rate, 0)));
-    Decoding decoding(**decoder, sink, max_samples);
+    Decoding decoding(**decoder, sink, max_length);
     PacketPtr packet(av_packet_alloc());
     if (!packet) {
         return decode_failure(AVERROR(ENOMEM));
     }
     // Any failure to read the next packet, end of stream included, ends the
     // reading quietly with what was decoded so far.
-    while (av_read_frame(container->get(), packet.get()) >= 0) {
-        Status fed = packet->stream_index == track->index ? decoding.feed(packet.get()) : Status{};
+    std::uint64_t track_bytes = 0;
+    while (av_read_frame(container->context.get(), packet.get()) >= 0) {
+        const bool ours = packet->stream_index == track->index;
+        track_bytes += ours ? static_cast<std::uint64_t>(std::max(packet->size, 0)) : 0;
+        Status fed = ours ? decoding.feed(packet.get()) : Status{};
         av_packet_unref(packet.get());
         if (!fed) {
             return fed;
@@ -274,6 +306,10 @@ Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> ex
     }
     if (Status flushed = decoding.feed(nullptr); !flushed) {
         return flushed;
+    }
+    if (container->weak_guess &&
+        track_bytes * 100 < source.size() * WEAK_GUESS_COVERAGE_PERCENT) {
+        return fail(NO_FORMAT);
     }
     if (decoding.decoded() == 0) {
         return fail("MP3 vide ou non décodable");
@@ -283,10 +319,10 @@ Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> ex
 
 Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
                                         std::optional<std::string_view> extension,
-                                        std::size_t max_samples) {
+                                        std::size_t max_length) {
     MemorySource source(bytes);
     CollectedAudio collected({{}, START_CHANNELS, START_SAMPLE_RATE});
-    if (Status decoded = decode_with_ffmpeg(source, extension, collected, max_samples); !decoded) {
+    if (Status decoded = decode_with_ffmpeg(source, extension, collected, max_length); !decoded) {
         return std::move(decoded).take_error();
     }
     return std::move(collected).take_audio();

@@ -21,15 +21,16 @@
 namespace tovexa::audio {
 
 // `extension` (without its dot) only weighs in the probing; the content
-// decides. Each decoded block goes to `sink` as soon as it is decoded. More
-// than `max_samples` decoded samples fail with a "limit reached" text.
+// decides. Each decoded block goes to `sink` as soon as it is decoded. A
+// sound longer than `max_length` samples once brought to BOARD_SAMPLE_RATE
+// fails with a "limit reached" text, whatever its own rate and channels.
 Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> extension,
-                          DecodedSink& sink, std::size_t max_samples = MAX_BUFFER_SAMPLES);
+                          DecodedSink& sink, std::size_t max_length = MAX_BUFFER_SAMPLES);
 
 // The whole sound of bytes in memory, with the channel count and rate of
 // the last decoded block.
 Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
                                         std::optional<std::string_view> extension,
-                                        std::size_t max_samples = MAX_BUFFER_SAMPLES);
+                                        std::size_t max_length = MAX_BUFFER_SAMPLES);
 
 }  // namespace tovexa::audio

@@ -19,6 +19,12 @@ std::vector<SoundPage> pack_sound_pages(std::span<const std::int16_t> mono) {
     return pages;
 }
 
+Status refuse_empty_sound(std::span<const std::int16_t> mono) {
+    if (mono.size() < PAGE_SAMPLES)
+        return fail(EMPTY_SOUND_TEXT);
+    return {};
+}
+
 std::vector<std::int16_t> board_playback(std::vector<std::int16_t> mono) {
     mono.resize(mono.size() / PAGE_SAMPLES * PAGE_SAMPLES);
     for (std::int16_t& sample : mono) {

@@ -1,6 +1,7 @@
 #include "audio/wav_output.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@ namespace {
 constexpr std::size_t HEADER_BYTES = 4096;
 // Names left by other runs are passed over, up to this many.
 constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
+// As many symbolic links as the system itself follows before ELOOP.
+constexpr int MAX_LINK_DEPTH = 40;
 
 Error system_failure() {
     return fail(std::string("écriture audio : ") + std::strerror(errno));
@@ -144,13 +147,24 @@ struct Temporary {
     int fd;
 };
 
+// The name cut short enough that ".{name}{suffix}" stays a legal name,
+// and cut between characters, since some file systems take only UTF-8.
+std::string temporary_name(const std::string& name, const std::string& suffix) {
+    const std::size_t room = NAME_MAX - 1 - suffix.size();
+    std::size_t cut = std::min(name.size(), room);
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return "." + name.substr(0, cut) + suffix;
+}
+
 Result<Temporary> create_temporary(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
         const std::string candidate =
-            folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            folder + temporary_name(name, "." + std::to_string(::getpid()) + "-" +
+                                              std::to_string(attempt));
         // The permissions a new file would get: the process's umask applies.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
@@ -163,7 +177,50 @@ Result<Temporary> create_temporary(const std::string& path) {
     return system_failure();
 }
 
+// Where writing `path` lands: the file a chain of symbolic links ends at
+// (created there if it does not exist yet), so that the links stay links.
+Result<std::string> link_target(std::string path) {
+    for (int depth = 0; depth < MAX_LINK_DEPTH; ++depth) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return system_failure();
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = path.rfind('/');
+        path = target.starts_with('/') || slash == std::string::npos
+                   ? target
+                   : path.substr(0, slash + 1) + target;
+    }
+    errno = ELOOP;
+    return system_failure();
+}
+
+// The new file takes the place of the old one with its permissions, and
+// its owner and group where the system lets this user give them.
+void keep_attributes(int fd, const struct stat& old) {
+    (void)::fchmod(fd, old.st_mode & 07777);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Given away, the file may have lost set-id bits: set them again.
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
 }  // namespace
+
+Status refuse_output_over_input(const std::string& input, const std::string& output,
+                                int stream_fd) {
+    struct stat in {};
+    struct stat out {};
+    if (::stat(input.c_str(), &in) != 0)
+        return {};  // the reading will say why
+    const int got = output == "-" ? ::fstat(stream_fd, &out) : ::stat(output.c_str(), &out);
+    if (got == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return fail(TEXT_OUTPUT_IS_INPUT);
+    return {};
+}
 
 Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
     HeaderCapture capture;
@@ -174,9 +231,14 @@ Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
     return mux_wav(samples, stream);
 }
 
-Status write_wav_file(std::span<const std::int16_t> samples, const std::string& path) {
+Status write_wav_file(std::span<const std::int16_t> samples, const std::string& named) {
+    auto target = link_target(named);
+    if (!target)
+        return std::move(target).take_error();
+    const std::string& path = *target;
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
         if (S_ISDIR(info.st_mode)) {
             errno = EISDIR;
             return system_failure();
@@ -195,6 +257,8 @@ Status write_wav_file(std::span<const std::int16_t> samples, const std::string& 
     Status written;
     {
         UniqueFd file(temporary->fd);
+        if (exists)
+            keep_attributes(file.get(), info);
         FileOutput output(file.get());
         written = mux_wav(samples, output);
         if (written && ::fsync(file.get()) != 0) {

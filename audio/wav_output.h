@@ -12,10 +12,24 @@
 
 namespace tovexa::audio {
 
+inline constexpr const char* TEXT_OUTPUT_IS_INPUT =
+    "la sortie est le fichier à convertir lui-même : il serait écrasé avant d'être lu ; "
+    "choisissez un autre nom de sortie";
+
+// TEXT_OUTPUT_IS_INPUT when `output` is the very file `input` names (same
+// device and inode: through a hard or symbolic link too); "-" stands for
+// `stream_fd`. Nothing when either cannot be looked at: writing and reading
+// say why in their turn.
+Status refuse_output_over_input(const std::string& input, const std::string& output,
+                                int stream_fd);
+
 // Whole or not at all: written to a temporary file in the same folder, then
 // renamed over `path`; on any failure the temporary file is removed and
-// whatever was at `path` stays. A path naming a device or a named pipe is
-// written to directly, as write_wav_stream does.
+// whatever was at `path` stays. A symbolic link is written through: the file
+// it leads to is replaced, the link stays. A file replaced keeps its
+// permissions (and its owner and group where the system allows). A path
+// naming a device or a named pipe is written to directly, as
+// write_wav_stream does.
 Status write_wav_file(std::span<const std::int16_t> samples, const std::string& path);
 
 // To a descriptor that need not seek (standard output, a pipe). The header

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "audio/sample_conversion.h"
+
 namespace tovexa::audio {
 
 namespace {
@@ -102,6 +104,11 @@ bool tag_is(std::span<const std::uint8_t> b, const char* tag) {
     return std::memcmp(b.data(), tag, 4) == 0;
 }
 
+// What a writer that cannot seek back leaves in a size field.
+bool is_unknown_size(std::uint32_t size) {
+    return size == 0 || size == 0xFFFFFFFF;
+}
+
 struct WavFormat {
     unsigned channels;
     unsigned sample_rate;
@@ -144,6 +151,9 @@ Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk, std::size_t siz
     }
     if (channels == 0) {
         return ill_formed("file contains zero channels");
+    }
+    if (sample_rate == 0) {
+        return ill_formed("sample rate is 0");
     }
     if (bits == 0) {
         return ill_formed("bits per sample is 0");
@@ -188,7 +198,8 @@ void read_samples(std::span<const std::uint8_t> data, unsigned width,
     samples.resize(data.size() / width);
     if (width == 1) {
         for (std::size_t i = 0; i < samples.size(); ++i) {
-            samples[i] = static_cast<std::int16_t>(data[i] - 128);
+            // As loud as the general decoder makes the same bytes.
+            samples[i] = s16_from_u8(data[i]);
         }
     } else {
         for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -234,6 +245,7 @@ Status read_wav(ByteSource& source, DecodedSink& sink) {
     if (Status read = cursor.take(riff.data() + 4, 8); !read) {
         return read;
     }
+    const bool riff_size_unknown = is_unknown_size(u32_at(riff, 4));
     if (!tag_is(std::span(riff).subspan(8), "WAVE")) {
         return ill_formed("no WAVE tag found");
     }
@@ -244,10 +256,18 @@ Status read_wav(ByteSource& source, DecodedSink& sink) {
         if (Status read = cursor.take(header.data(), header.size()); !read) {
             return read;
         }
-        const std::uint32_t length = u32_at(header, 4);
+        std::uint32_t length = u32_at(header, 4);
         if (tag_is(header, "data")) {
             if (!format) {
                 return ill_formed("missing fmt chunk");
+            }
+            // Written to a pipe, the file could not go back to fill in its
+            // sizes: its sound runs to the end, whole frames only.
+            if (is_unknown_size(length) || (riff_size_unknown && length > cursor.remaining())) {
+                const std::uint64_t whole =
+                    cursor.remaining() - cursor.remaining() % format->block_align;
+                length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                    whole, UINT32_MAX - UINT32_MAX % format->block_align));
             }
             if (length % format->block_align != 0) {
                 return ill_formed("data chunk length is not a multiple of sample size");

@@ -22,11 +22,15 @@
 
 namespace tovexa::audio {
 
-// 8-bit samples become byte - 128 (-128..127, not scaled up); 16-bit samples
-// are taken as they are. The samples go to `sink` in blocks as they are
-// read; the whole data chunk is known to be there before the first one. An
-// empty data chunk gives no block and no error. A source that fails to read
-// gives "lecture audio : {system description}".
+// 8-bit samples become (byte - 128) x 256, as the general decoder makes
+// them; 16-bit samples are taken as they are. A sample rate of 0 is
+// ill-formed. A data size of 0 or 0xFFFFFFFF (left by a writer that could
+// not seek back, writing to a pipe), or one past the end under a RIFF size
+// of 0 or 0xFFFFFFFF, means the sound runs to the end of the source, whole
+// frames only. The samples go to `sink` in blocks as they are read; the
+// whole data chunk is known to be there before the first one. An empty data
+// chunk gives no block and no error. A source that fails to read gives
+// "lecture audio : {system description}".
 Status read_wav(ByteSource& source, DecodedSink& sink);
 
 // The whole sound of bytes in memory.

@@ -66,6 +66,9 @@ Bytes sound_header(const DateStamp& stamp, std::string_view name) {
 Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::string& port,
                                const std::string& name, std::span<const audio::SoundPage> pages,
                                const PercentSink& progress, const BoardEnvironment& environment) {
+    // Refused before the port is opened, whoever packed the pages.
+    if (pages.empty())
+        return fail(audio::EMPTY_SOUND_TEXT);
     auto before = send_sound(connector, port, name, pages, progress, environment);
     if (!before)
         return before;

@@ -1,5 +1,6 @@
 #include "board/upload_sound.h"
 
+#include <optional>
 #include <vector>
 
 #include <algorithm>
@@ -24,13 +25,17 @@ std::string sound_name_for(std::string_view path) {
 Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
                                                    audio::ConversionOptions options,
                                                    const BoardInfo* record) {
-    if (!record || options.trim_silence)
-        return audio::decode_audio_file(audio_path, options);
-    const std::uint32_t free = free_blocks(*record);
-    options.max_samples = std::min(options.max_samples, samples_fitting(free));
+    const std::optional<std::uint32_t> free =
+        record && !options.trim_silence ? std::optional(free_blocks(*record)) : std::nullopt;
+    if (free)
+        options.max_samples = std::min(options.max_samples, samples_fitting(*free));
     auto samples = audio::decode_audio_file(audio_path, options);
-    if (!samples && samples.error() == audio::too_long_text(options.max_samples))
-        return fail(beyond_free_text(free));
+    if (!samples && free && samples.error() == audio::too_long_text(options.max_samples))
+        return fail(beyond_free_text(*free));
+    if (samples) {
+        if (auto refused = audio::refuse_empty_sound(*samples); !refused)
+            return std::move(refused).take_error();
+    }
     return samples;
 }
 

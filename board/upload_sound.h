@@ -18,7 +18,8 @@ inline constexpr const char* DEFAULT_SOUND_NAME = "SON";
 // none or it is not UTF-8.
 std::string sound_name_for(std::string_view path);
 
-// Decodes the file with the options, as a write sends it. With the board's
+// Decodes the file with the options, as a write sends it; a sound of less
+// than one page is refused with audio::EMPTY_SOUND_TEXT. With the board's
 // record, decoding stops as soon as the sound cannot fit in its free memory
 // ("son trop long : dépasse les {free} s libres"); cutting silence
 // may still shorten a longer sound, so with it the options' own limit holds.

@@ -15,7 +15,12 @@ std::uint32_t word_at(const FlashImage& image, std::size_t offset) {
 }  // namespace
 
 Result<CheckedImage> check_image(std::string_view hex_text) {
-    FlashImage image = parse_intel_hex(hex_text);
+    // Strictly: a damaged or misaddressed record must not be flashed as
+    // blank bytes, nor its data quietly laid elsewhere.
+    auto parsed = parse_intel_hex_strictly(hex_text);
+    if (!parsed)
+        return std::move(parsed).take_error();
+    FlashImage image = std::move(*parsed);
     // Judged before the vector checksum is filled in: that word alone would
     // make a text without any data look like a unit to write.
     const auto last_data =

@@ -41,8 +41,9 @@ struct CheckedImage {
     bool read_protected = false;
 };
 
-// The image of a HEX text, or why it must not be flashed: no data at all,
-// data beyond sector 7, or a protection word that locks the bootloader out.
+// The image of a HEX text, or why it must not be flashed: a record the
+// strict reading refuses (parse_intel_hex_strictly), no data at all, data
+// beyond sector 7, or a protection word that locks the bootloader out.
 Result<CheckedImage> check_image(std::string_view hex_text);
 
 }  // namespace tovexa::firmware

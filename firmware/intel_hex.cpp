@@ -1,14 +1,21 @@
 #include "firmware/intel_hex.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tovexa::firmware {
 namespace {
 
 constexpr std::size_t SHORTEST_RECORD = 11;  // ':' count(2) offset(4) type(2) checksum(2)
 constexpr std::uint8_t TYPE_DATA = 0x00;
+constexpr std::uint8_t TYPE_END = 0x01;
 constexpr std::uint8_t TYPE_SEGMENT_BASE = 0x02;
+constexpr std::uint8_t TYPE_START_SEGMENT = 0x03;
+constexpr std::uint8_t TYPE_LINEAR_BASE = 0x04;
+constexpr std::uint8_t TYPE_START_LINEAR = 0x05;
 constexpr std::size_t TYPE_INDEX = 3;  // byte index: count, offset high, offset low, type
 constexpr std::size_t DATA_INDEX = 4;
 
@@ -30,31 +37,55 @@ std::optional<std::uint8_t> hex_pair(char high, char low) {
     return static_cast<std::uint8_t>(*h << 4 | *l);
 }
 
+enum class Rules { Lenient, Strict };
+
+constexpr const char* TEXT_MALFORMED = "enregistrement mal formé";
+constexpr const char* TEXT_CHECKSUM = "somme de contrôle fausse";
+constexpr const char* TEXT_COUNT = "nombre d'octets faux";
+constexpr const char* TEXT_UNKNOWN_TYPE = "type d'enregistrement inconnu";
+constexpr const char* TEXT_NO_END =
+    "fichier Intel HEX refusé : enregistrement de fin (type 01) manquant, le fichier est "
+    "peut-être tronqué";
+
+struct Record {
+    std::uint8_t claimed_count;
+    std::size_t load_offset;
+    std::uint8_t type;
+    std::span<const std::uint8_t> data;
+};
+
 // The record's bytes from after ':' up to, not including, the checksum pair,
-// once the checksum has been verified.
-std::optional<std::vector<std::uint8_t>> checked_record_bytes(std::string_view line) {
-    // Every character after ':' must be a hex digit, so this also skips
+// once the checksum has been verified; else why the line cannot be trusted.
+Result<std::vector<std::uint8_t>> checked_record_bytes(std::string_view line) {
+    // Every character after ':' must be a hex digit, so this also refuses
     // lines with characters outside ASCII.
     if (line.size() < SHORTEST_RECORD || line.front() != ':')
-        return std::nullopt;
+        return fail(TEXT_MALFORMED);
     const std::string_view body = line.substr(1, line.size() - 3);
     // An odd body cannot be read as pairs; its last digit would be orphaned.
     if (body.size() % 2 != 0)
-        return std::nullopt;
+        return fail(TEXT_MALFORMED);
     std::vector<std::uint8_t> bytes;
     bytes.reserve(body.size() / 2);
     unsigned sum = 0;
     for (std::size_t i = 0; i < body.size(); i += 2) {
         const auto byte = hex_pair(body[i], body[i + 1]);
         if (!byte)
-            return std::nullopt;
+            return fail(TEXT_MALFORMED);
         bytes.push_back(*byte);
         sum += *byte;
     }
     const auto checksum = hex_pair(line[line.size() - 2], line[line.size() - 1]);
-    if (!checksum || ((sum + *checksum) & 0xFF) != 0)
-        return std::nullopt;
+    if (!checksum)
+        return fail(TEXT_MALFORMED);
+    if (((sum + *checksum) & 0xFF) != 0)
+        return fail(TEXT_CHECKSUM);
     return bytes;
+}
+
+Record record_of(const std::vector<std::uint8_t>& bytes) {
+    return Record{bytes[0], std::size_t{bytes[1]} << 8 | bytes[2], bytes[TYPE_INDEX],
+                  std::span(bytes).subspan(DATA_INDEX)};
 }
 
 // The data field read as one big-endian number, in 16-byte paragraphs; an
@@ -70,12 +101,53 @@ std::size_t segment_base(std::span<const std::uint8_t> field) {
     return value * 16;
 }
 
-}  // namespace
+std::string past_the_end(std::size_t address) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%zX", address);
+    return std::string("adresse ") + hex + " au-delà de la fin de la mémoire flash (" +
+           std::to_string(FLASH_IMAGE_SIZE) + " octets)";
+}
 
-FlashImage parse_intel_hex(std::string_view hex_text) {
+// Where the strict rules part from the lenient ones, for a record whose
+// checksum holds: the reason it is refused, if it is.
+std::optional<std::string> strict_refusal(const Record& record, std::size_t base) {
+    if (record.claimed_count != record.data.size())
+        return TEXT_COUNT;
+    switch (record.type) {
+        case TYPE_DATA:
+            if (!record.data.empty() &&
+                base + record.load_offset + record.data.size() > FLASH_IMAGE_SIZE) {
+                return "données à l'" +
+                       past_the_end(std::max(base + record.load_offset, FLASH_IMAGE_SIZE));
+            }
+            return std::nullopt;
+        case TYPE_END:
+            return record.data.empty() ? std::nullopt : std::optional<std::string>(TEXT_MALFORMED);
+        case TYPE_SEGMENT_BASE:
+        case TYPE_LINEAR_BASE:
+            if (record.data.size() != 2)
+                return TEXT_MALFORMED;
+            return std::nullopt;
+        case TYPE_START_SEGMENT:
+        case TYPE_START_LINEAR:
+            return record.data.size() == 4 ? std::nullopt
+                                           : std::optional<std::string>(TEXT_MALFORMED);
+        default:
+            return TEXT_UNKNOWN_TYPE;
+    }
+}
+
+Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
+    const bool strict = rules == Rules::Strict;
     FlashImage image(FLASH_IMAGE_SIZE, ERASED_BYTE);
     std::size_t base = 0;
+    std::size_t line_number = 0;
+    const auto refuse = [&line_number](const std::string& reason) {
+        return fail("fichier Intel HEX refusé, ligne " + std::to_string(line_number) + " : " +
+                    reason);
+    };
     while (!hex_text.empty()) {
+        ++line_number;
         const std::size_t end = hex_text.find('\n');
         std::string_view line = hex_text.substr(0, end);
         hex_text.remove_prefix(end == std::string_view::npos ? hex_text.size() : end + 1);
@@ -85,21 +157,50 @@ FlashImage parse_intel_hex(std::string_view hex_text) {
             continue;
 
         const auto bytes = checked_record_bytes(line);
-        if (!bytes)
+        if (!bytes) {
+            if (strict)
+                return refuse(bytes.error());
             continue;
-        const std::uint8_t type = (*bytes)[TYPE_INDEX];
-        if (type == TYPE_DATA) {
-            const std::size_t load_offset = std::size_t{(*bytes)[1]} << 8 | (*bytes)[2];
-            for (std::size_t i = DATA_INDEX; i < bytes->size(); ++i) {
-                const std::size_t position = base + load_offset + (i - DATA_INDEX);
+        }
+        const Record record = record_of(*bytes);
+        if (strict) {
+            if (auto refused = strict_refusal(record, base))
+                return refuse(*refused);
+        }
+        if (record.type == TYPE_DATA) {
+            for (std::size_t i = 0; i < record.data.size(); ++i) {
+                const std::size_t position = base + record.load_offset + i;
                 if (position < FLASH_IMAGE_SIZE)
-                    image[position] = (*bytes)[i];
+                    image[position] = record.data[i];
             }
-        } else if (type == TYPE_SEGMENT_BASE) {
-            base = segment_base(std::span(*bytes).subspan(DATA_INDEX));
+        } else if (record.type == TYPE_SEGMENT_BASE) {
+            base = segment_base(record.data);
+        } else if (record.type == TYPE_LINEAR_BASE && strict) {
+            // Two bytes, checked above: the upper half of a 32-bit address.
+            base = (std::size_t{record.data[0]} << 8 | record.data[1]) << 16;
+        } else if (record.type == TYPE_END && strict) {
+            return image;
+        }
+        // An address record that points at or past the end refuses the text
+        // at its own line, before any data could be laid in the wrong place.
+        if (strict && (record.type == TYPE_SEGMENT_BASE || record.type == TYPE_LINEAR_BASE) &&
+            base >= FLASH_IMAGE_SIZE) {
+            return refuse(past_the_end(base));
         }
     }
+    if (strict)
+        return fail(TEXT_NO_END);
     return image;
+}
+
+}  // namespace
+
+FlashImage parse_intel_hex(std::string_view hex_text) {
+    return *parse(hex_text, Rules::Lenient);
+}
+
+Result<FlashImage> parse_intel_hex_strictly(std::string_view hex_text) {
+    return parse(hex_text, Rules::Strict);
 }
 
 void fill_vector_checksum(FlashImage& image) {

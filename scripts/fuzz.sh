@@ -27,7 +27,7 @@ while IFS= read -r fuzzer; do
   # Real files give the fuzzers a head start into the formats.
   case "$name" in
     fuzz_wav_reader | fuzz_general_decoder) cp -n tests/audio/fixtures/* "$corpus"/ ;;
-    fuzz_flash_blocks) cp -n firmware/standin_firmware.hex "$corpus"/ ;;
+    fuzz_flash_blocks | fuzz_strict_hex) cp -n firmware/standin_firmware.hex "$corpus"/ ;;
   esac
   echo "== $name: ${seconds} s"
   "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \

@@ -61,6 +61,13 @@ ff -f lavfi -i "$(tone $short 1 48000)" "${EXACT[@]}" -c:a pcm_s16le "$out/tone_
 ff -f lavfi -i "$(tone $short 2 44100)" "${EXACT[@]}" -c:a pcm_s16le "$out/tone_stereo_44100_s16.wav"
 ff -f lavfi -i "$(tone $short 1 48000)" "${EXACT[@]}" -c:a pcm_s24le "$out/tone_mono_48000_s24.wav"
 ff -f lavfi -i "$(tone $short 1 22050)" "${EXACT[@]}" -c:a pcm_u8 "$out/tone_mono_22050_u8.wav"
+# Three MP3 frames and nothing else (no tag, no Xing header): FFmpeg's
+# probe gives so short a file a weak score, yet its tools decode it.
+ff -f lavfi -i "$(tone 0.04 1 44100)" "${EXACT[@]}" -c:a libmp3lame -b:a 64k -write_xing 0 \
+  -id3v2_version 0 "$out/three_frames.mp3"
+# Eight channels at 96 kHz: 17 times the samples per second the board keeps.
+ff -f lavfi -i "$(tone $short 8 96000)" "${EXACT[@]}" -c:a flac -sample_fmt s16 \
+  "$out/tone_8ch_96000.flac"
 # A picture track ahead of the sound, as some files carry their cover art;
 # its FLAC keeps 24 bits, which FFmpeg hands out as 32-bit samples.
 ff -f lavfi -i "color=c=red:s=16x16:r=4:d=$short" -f lavfi -i "$(tone $short 1 44100)" \

@@ -181,9 +181,15 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
 
 // What the board would play, as a WAV file; no port is involved.
 int run_convert(const HeadlessOptions& options) {
+    // Before decoding: replacing the input would lose it before it is read.
+    if (auto apart = audio::refuse_output_over_input(*options.file, *options.output, STDOUT_FILENO);
+        !apart)
+        return failed(apart.error());
     auto samples = audio::decode_audio_file(*options.file, conversion_options(options));
     if (!samples)
         return failed(samples.error());
+    if (auto refused = audio::refuse_empty_sound(*samples); !refused)
+        return failed(refused.error());
     const std::vector<std::int16_t> played = audio::board_playback(std::move(*samples));
     const Status written = *options.output == "-" ? audio::write_wav_stream(played, STDOUT_FILENO)
                                                   : audio::write_wav_file(played, *options.output);
@@ -263,10 +269,8 @@ int run_doctor(const serial::Connector& connector) {
     return EXIT_OK;
 }
 
-}  // namespace
-
-int run_headless(Verb verb, std::span<const char* const> arguments,
-                 const serial::Connector& untraced) {
+int run_verb(Verb verb, std::span<const char* const> arguments,
+             const serial::Connector& untraced) {
     auto options = parse_headless_options(verb, arguments);
     if (!options) {
         print(stderr, options.error());
@@ -336,6 +340,22 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
     if (!options->all && ports.size() == 1)
         return run_one(ports.front(), task, json);
     return run_many(ports, task, json, connector);
+}
+
+}  // namespace
+
+int with_standard_output_checked(int status) {
+    // Lines are flushed as they are printed, so a failure may be long past:
+    // the stream's error flag keeps it.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    print(stderr, std::string("Erreur : ") + TEXT_STANDARD_OUTPUT_LOST);
+    return status == EXIT_OK ? EXIT_FAILED : status;
+}
+
+int run_headless(Verb verb, std::span<const char* const> arguments,
+                 const serial::Connector& connector) {
+    return with_standard_output_checked(run_verb(verb, arguments, connector));
 }
 
 }  // namespace tovexa::app

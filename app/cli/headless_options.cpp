@@ -30,6 +30,29 @@ const OptionEntry* option_named(const VerbEntry& entry, const QString& name) {
     return nullptr;
 }
 
+bool is_any_verbs_option(const QString& name) {
+    for (const VerbEntry& entry : verb_table()) {
+        if (option_named(entry, name))
+            return true;
+    }
+    return name == QLatin1String("h") || name == QLatin1String("help");
+}
+
+// The option as it was typed, dashes and all (without its "=value"): the
+// parser hands back only its name.
+std::string typed_option(const QString& name, std::span<const char* const> arguments) {
+    for (const std::string_view argument : arguments) {
+        if (argument == "--")
+            break;
+        const std::string_view word = argument.substr(0, argument.find('='));
+        const std::size_t name_at = word.find_first_not_of('-');
+        if (name_at != 0 && name_at != std::string_view::npos &&
+            from_bytes(std::string(word.substr(name_at)).c_str()) == name)
+            return std::string(word);
+    }
+    return std::string(name.size() == 1 ? "-" : "--") + to_bytes(name);
+}
+
 // QCommandLineParser words its errors in English; say the same in French
 // from what it found.
 std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
@@ -37,7 +60,14 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString name = unknown.first();
-        return "option inconnue : " + std::string(name.size() == 1 ? "-" : "--") + to_bytes(name);
+        const std::string typed = typed_option(name, arguments);
+        std::string reason = "option inconnue : " + typed;
+        // Likely a file whose name starts with a dash.
+        if (*entry.operands && !is_any_verbs_option(name)) {
+            reason += " ; un fichier dont le nom commence par un tiret se donne après -- : tovexa " +
+                      std::string(entry.name) + " -- " + typed;
+        }
+        return reason;
     }
     if (!arguments.empty()) {
         const std::string_view last = arguments.back();

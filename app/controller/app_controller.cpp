@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include "app/controller/controller_texts.h"
+#include "app/controller/system_actions.h"
 
 namespace tovexa::app {
 
@@ -47,9 +48,9 @@ WorkerJob AppController::new_job(JobKind kind) const {
 void AppController::browse_audio() {
     if (!window_)
         return;
-    const std::optional<std::string> path = operations_.choose_audio_file();
+    std::optional<std::string> path = operations_.choose_audio_file();
     if (path)
-        window_->set_audio_path(QString::fromStdString(*path));
+        take_audio_file(std::move(*path));
 }
 
 void AppController::drop_audio(const QList<QUrl>& urls) {
@@ -57,7 +58,7 @@ void AppController::drop_audio(const QList<QUrl>& urls) {
         return;
     for (const QUrl& url : urls) {
         if (url.isLocalFile()) {
-            window_->set_audio_path(url.toLocalFile());
+            take_audio_file(local_file_path(url));
             return;
         }
     }

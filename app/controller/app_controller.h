@@ -97,6 +97,13 @@ private:
     void stop_listening();
     void show_listening();
     audio::ConversionOptions conversion_options() const;
+    // Shows a file chosen or dropped, keeping its name as the system spells it.
+    void take_audio_file(std::string path);
+    // The file the window names, as the system spells it: a name that is
+    // not UTF-8 cannot pass through the window's text unchanged, so the
+    // bytes of the last file chosen stand for it while the window still
+    // shows what they gave; a name typed is the window's text.
+    std::string audio_file() const;
     // The record on show, while it is.
     std::optional<board::BoardInfo> record_shown() const;
 
@@ -113,6 +120,11 @@ private:
     // result is dropped. Shared with the workers, which read it.
     std::shared_ptr<std::atomic<std::uint64_t>> latest_analysis_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
+    struct ChosenFile {
+        std::string path;  // as the system spells it
+        QString shown;     // what the window shows for it
+    };
+    ChosenFile chosen_audio_;
     // The chosen sound as the board will play it, once analysed.
     std::vector<std::int16_t> playback_;
     std::unique_ptr<SoundOutput> output_;

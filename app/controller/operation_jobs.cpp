@@ -35,7 +35,7 @@ void AppController::write_sound() {
     if (!window_)
         return;
     WorkerJob job = new_job(JobKind::WriteSound);
-    job.audio_path = window_->audio_path().toStdString();
+    job.audio_path = audio_file();
     job.conversion = conversion_options();
     job.record = record_shown();
     window_->set_busy(true);

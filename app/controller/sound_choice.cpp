@@ -24,6 +24,19 @@ bool names_no_file(const std::string& path) {
 
 }  // namespace
 
+void AppController::take_audio_file(std::string path) {
+    // Kept before the window changes: the change starts the analysis.
+    chosen_audio_ = {path, QString::fromStdString(path)};
+    window_->set_audio_path(chosen_audio_.shown);
+}
+
+std::string AppController::audio_file() const {
+    const QString shown = window_->audio_path();
+    if (!chosen_audio_.path.empty() && shown == chosen_audio_.shown)
+        return chosen_audio_.path;
+    return shown.toStdString();
+}
+
 audio::ConversionOptions AppController::conversion_options() const {
     audio::ConversionOptions options;
     options.normalize = window_->normalize();
@@ -64,7 +77,7 @@ void AppController::analyse_sound() {
     const std::uint64_t generation = ++*latest_analysis_;
     playback_.clear();
     WorkerJob job = new_job(JobKind::AnalyseSound);
-    job.audio_path = window_->audio_path().toStdString();
+    job.audio_path = audio_file();
     job.conversion = conversion_options();
     job.conversion.abandoned = [latest = latest_analysis_, generation] {
         return latest->load() != generation;

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <cstdlib>
 
 namespace tovexa::app {
@@ -11,13 +12,22 @@ namespace tovexa::app {
 namespace {
 
 std::optional<std::string> choose_file(const QString& filter) {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);
-    if (path.isEmpty())
+    // An address, not a text: a dialog that hands the file over as one (the
+    // desktop portal does) keeps the bytes of a name that is not UTF-8.
+    const QUrl chosen = QFileDialog::getOpenFileUrl(nullptr, QString(), QUrl(), filter);
+    if (chosen.isEmpty() || !chosen.isLocalFile())
         return std::nullopt;
-    return path.toStdString();
+    return local_file_path(chosen);
 }
 
 }  // namespace
+
+std::string local_file_path(const QUrl& url) {
+    // A share on another host keeps the "//host" that toLocalFile gives it.
+    if (!url.host().isEmpty())
+        return url.toLocalFile().toStdString();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
 
 std::optional<std::string> choose_audio_file() {
     return choose_file(

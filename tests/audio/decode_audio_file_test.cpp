@@ -64,11 +64,13 @@ TEST(WavRoad, ExactlyThreeLettersInAnyAsciiCase) {
     EXPECT_FALSE(takes_wav_reader(std::nullopt));
 }
 
-// Full-scale 8-bit samples tell the roads apart: the WAV reader gives
-// byte - 128, the general decoder shifts that up by 8 bits.
+// 24-bit samples tell the roads apart: the WAV reader refuses them, the
+// general decoder reads them.
+const Bytes kTwentyFourBit =
+    riff_wave({fmt_chunk({PCM, 1, 44100, 24}), chunk("data", {0x00, 0x00, 0x40, 0, 0, 0xC0})});
+// Full-scale 8-bit samples are as loud on both roads.
 const Bytes kEightBit =
     riff_wave({fmt_chunk({PCM, 1, 44100, 8}), chunk("data", {0x00, 0x80, 0xFF})});
-const Samples kQuiet = {-128, 0, 127};
 const Samples kLoud = {-32768, 0, 32512};
 
 class FileRoads : public ::testing::Test {
@@ -89,13 +91,21 @@ protected:
 TEST_F(FileRoads, TheNameAloneChoosesTheReader) {
     struct Row {
         const char* name;
-        Samples expected;
+        bool wav_reader;
     };
-    for (const Row& row : {Row{"SON.WAV", kQuiet}, Row{"son.wav", kQuiet}, Row{"sound.wave", kLoud},
-                           Row{"sound", kLoud}, Row{".wav", kLoud}}) {
-        auto decoded = decode_audio_file(write(row.name, kEightBit));
-        ASSERT_TRUE(decoded.ok()) << row.name << ": " << decoded.error();
-        EXPECT_EQ(*decoded, row.expected) << row.name;
+    for (const Row& row : {Row{"SON.WAV", true}, Row{"son.wav", true}, Row{"sound.wave", false},
+                           Row{"sound", false}, Row{".wav", false}}) {
+        auto wide = decode_audio_file(write(row.name, kTwentyFourBit));
+        if (row.wav_reader) {
+            ASSERT_FALSE(wide.ok()) << row.name;
+            EXPECT_EQ(wide.error(), "The sample has more bits than the destination type.");
+        } else {
+            ASSERT_TRUE(wide.ok()) << row.name << ": " << wide.error();
+            EXPECT_EQ(*wide, (Samples{16384, -16384})) << row.name;
+        }
+        auto eight = decode_audio_file(write(row.name, kEightBit));
+        ASSERT_TRUE(eight.ok()) << row.name << ": " << eight.error();
+        EXPECT_EQ(*eight, kLoud) << row.name << ": 8-bit samples as loud on either road";
     }
 }
 

@@ -143,10 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                     "MP3 vide ou non décodable"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST(GeneralDecoder, TooManySamplesIsALimitNotACrash) {
+TEST(GeneralDecoder, TooLongIsALimitNotACrash) {
     auto decoded = decode_with_ffmpeg(fixture_bytes("tone_mono_44100.mp3"), "mp3", 1000);
     ASSERT_FALSE(decoded.ok());
-    EXPECT_EQ(decoded.error(), "décodage MP3 : limit reached: more than 1000 decoded samples");
+    EXPECT_EQ(decoded.error(),
+              "décodage MP3 : limit reached: longer than 1000 samples at 44100 Hz");
+}
+
+// The limit is a length: 0.1 s of eight channels at 96 kHz is 76 800
+// samples, but only 4 410 once at the board's rate.
+TEST(GeneralDecoder, TheLimitBoundsTheLengthNotTheSampleCount) {
+    const Bytes file = fixture_bytes("tone_8ch_96000.flac");
+    auto decoded = decode_with_ffmpeg(file, "flac", 5000);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->channels, 8u);
+    EXPECT_EQ(decoded->samples.size(), 76800u);
+    EXPECT_FALSE(decode_with_ffmpeg(file, "flac", 4000).ok()) << "4 410 samples at 44 100 Hz";
+}
+
+// Three frames, no tag: FFmpeg's probe scores it 1 of 100, and its own tools
+// decode it all the same.
+TEST(GeneralDecoder, DecodesAnMp3OfThreeFrames) {
+    auto decoded = decode_with_ffmpeg(fixture_bytes("three_frames.mp3"), "mp3");
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->samples.size(), 3u * 1152u);
+    EXPECT_GT(peak(decoded->samples), 8000);
+}
+
+// The weak guess that lets three frames through does not let a frame marker
+// lost in unrelated bytes pass for a sound.
+TEST(GeneralDecoder, AStrayFrameInUnrelatedBytesIsNoSound) {
+    const Bytes frames = fixture_bytes("three_frames.mp3");
+    Bytes stray = text("Liste des courses :\n- pain\n- lait\n");
+    stray.insert(stray.end(), frames.begin(), frames.begin() + 209);
+    const Bytes more = text(std::string(4000, 'x').c_str());
+    stray.insert(stray.end(), more.begin(), more.end());
+    auto decoded = decode_with_ffmpeg(stray, "mp3");
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ(decoded.error(), kNoFormat);
 }
 
 TEST(GeneralDecoder, ACutFileGivesWhatWasThere) {

@@ -47,6 +47,13 @@ Bytes truncated(Bytes b, std::size_t drop) {
     return b;
 }
 
+Bytes with_riff_size(Bytes b, std::uint32_t size) {
+    Bytes field;
+    put32(field, size);
+    std::copy(field.begin(), field.end(), b.begin() + 4);
+    return b;
+}
+
 class WavReaderTable : public ::testing::TestWithParam<WavCase> {};
 
 TEST_P(WavReaderTable, ReadsOrFailsWithItsText) {
@@ -70,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         reads("16-bit samples are taken as they are", riff_wave({fmt_chunk({}), kData16}),
               {1, -2, 32767, -32768}, 1, 44100),
-        reads("8-bit samples are byte - 128, not scaled",
+        reads("8-bit samples are (byte - 128) x 256, as loud as the general decoder makes them",
               riff_wave({fmt_chunk({PCM, 2, 8000, 8}), chunk("data", {0x00, 0x80, 0xFF, 0x7F})}),
-              {-128, 0, 127, -1}, 2, 8000),
+              {-32768, 0, 32512, -256}, 2, 8000),
         reads("WAVEFORMATEX with a zero cbSize",
               riff_wave({fmt_ex_chunk({PCM, 2, 22050, 16}, 0), kData16}), {1, -2, 32767, -32768}, 2,
               22050),
@@ -87,13 +94,23 @@ INSTANTIATE_TEST_SUITE_P(
         reads("odd-sized chunks are followed by a pad byte",
               riff_wave({chunk("LIST", {'a', 'b', 'c'}), fmt_chunk({PCM, 1, 8000, 8}),
                          chunk("junk", {1}), chunk("data", {0x81, 0x82, 0x83})}),
-              {1, 2, 3}, 1, 8000),
+              {256, 512, 768}, 1, 8000),
         reads("chunks after the data chunk are not looked at",
               riff_wave({fmt_chunk({}), kData16, chunk("LIST", {1, 2, 3}, 1000)}),
               {1, -2, 32767, -32768}, 1, 44100),
-        reads("a rate of 0 is passed on for the resampler to leave alone",
-              riff_wave({fmt_chunk({PCM, 1, 0, 16}), kData16}), {1, -2, 32767, -32768}, 1, 0),
+        reads("a data size of 0xFFFFFFFF, as written to a pipe, runs to the end of the file",
+              riff_wave({fmt_chunk({}), chunk("data", s16_data({1, -2, 3}), 0xFFFFFFFF)}),
+              {1, -2, 3}, 1, 44100),
+        reads("a data size of 0 runs to the end too, whole frames only",
+              riff_wave({fmt_chunk({PCM, 2, 8000, 16}), chunk("data", s16_data({1, -2, 3, -4, 5}), 0)}),
+              {1, -2, 3, -4}, 2, 8000),
+        reads("a RIFF size of 0xFFFFFFFF lets a data size past the end mean to the end",
+              with_riff_size(riff_wave({fmt_chunk({}), chunk("data", s16_data({7, 8}), 0x7FFFF000)}),
+                             0xFFFFFFFF),
+              {7, 8}, 1, 44100),
 
+        fails("a rate of 0 is no sound at all", riff_wave({fmt_chunk({PCM, 1, 0, 16}), kData16}),
+              ill("sample rate is 0")),
         fails("no bytes at all", {}, kShort),
         fails("three bytes of a RIFF tag", tag("RIF"), kShort),
         fails("not RIFF", tag("RIFX\x04\0\0\0WAVE"sv), ill("no RIFF tag found")),

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,63 @@ TEST_F(ConvertTest, TheOptionsReachTheConversion) {
     EXPECT_EQ(peak(shaped_wav), 0x7FF0) << "32767 with its low 4 bits cleared";
 }
 
+// The output is the input under another name: refused before the input is
+// read, and the input is left as it was.
+TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefused) {
+    const std::string input = output_folder() + "/son.wav";
+    write_wav(input, std::vector<std::int16_t>(4 * 170, 1000));
+    const std::string before = read_file(input).value_or("");
+    fs::create_hard_link(input, output_folder() + "/lien_dur.wav");
+    fs::create_symlink("son.wav", output_folder() + "/lien.wav");
+    for (const std::string& output : {input, output_folder() + "/./son.wav",
+                                      output_folder() + "/lien_dur.wav",
+                                      output_folder() + "/lien.wav"}) {
+        const auto converted = tovexa({"convert", input, "-o", output});
+        EXPECT_EQ(converted.exit_status, 1) << output;
+        EXPECT_EQ(converted.err,
+                  "Erreur : la sortie est le fichier à convertir lui-même : il serait écrasé "
+                  "avant d'être lu ; choisissez un autre nom de sortie\n")
+            << output;
+        EXPECT_EQ(read_file(input).value_or(""), before) << output;
+    }
+    EXPECT_EQ(outputs(), (std::vector<std::string>{"lien.wav", "lien_dur.wav", "son.wav"}))
+        << "no temporary file is left";
+}
+
+// A link named as the output stays a link; the file it leads to gets the
+// sound, and a file replaced keeps its permissions.
+TEST_F(ConvertTest, WritesThroughALinkAndKeepsThePermissions) {
+    const std::string target = output_folder() + "/vrai.wav";
+    std::ofstream(target) << "ancien";
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink("vrai.wav", output_folder() + "/lien.wav");
+    const auto converted = tovexa(
+        {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", output_folder() + "/lien.wav"});
+    ASSERT_EQ(converted.exit_status, 0) << converted.err;
+    EXPECT_TRUE(fs::is_symlink(output_folder() + "/lien.wav"));
+    EXPECT_EQ(read_file(target).value_or("").substr(0, 4), "RIFF");
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(outputs(), (std::vector<std::string>{"lien.wav", "vrai.wav"}));
+}
+
+// The temporary file beside a name of the longest legal length must itself
+// be a legal name.
+TEST_F(ConvertTest, AnOutputNameOfTheLongestLegalLengthIsWritten) {
+    // 254 bytes: 127 two-byte characters, so that a cut in the middle of
+    // one would leave a name that is not UTF-8.
+    std::string name;
+    for (int i = 0; i < 125; ++i)
+        name += "é";
+    name += ".wav";
+    ASSERT_LE(name.size(), std::size_t{NAME_MAX});
+    const auto converted = tovexa(
+        {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", output_folder() + "/" + name});
+    EXPECT_EQ(converted.exit_status, 0) << converted.err;
+    EXPECT_EQ(outputs(), std::vector<std::string>{name});
+}
+
 struct RefusalCase {
     const char* why;
     std::vector<std::string> arguments;  // {{in}} and {{out}} stand for the paths
@@ -136,6 +194,7 @@ class ConvertRefusals : public ConvertTest, public ::testing::WithParamInterface
 TEST_P(ConvertRefusals, LeaveNoFileBehind) {
     std::ofstream(scratch_ + "/notes.mp3") << "Liste des courses :\n- pain\n";
     ASSERT_EQ(::mkfifo((scratch_ + "/tube.wav").c_str(), 0600), 0);
+    write_wav(scratch_ + "/court.wav", std::vector<std::int16_t>(169, 1000));
     std::vector<std::string> arguments;
     for (std::string argument : GetParam().arguments) {
         if (argument.starts_with("{{in}}"))
@@ -168,6 +227,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    "{{out}}absent/son.wav"},
                                   1,
                                   "Erreur : écriture audio : No such file or directory\n"},
+                      RefusalCase{"a sound shorter than one page",
+                                  {"convert", "{{in}}court.wav", "-o", "{{out}}son.wav"},
+                                  1,
+                                  "Erreur : son vide : rien à écrire\n"},
+                      RefusalCase{"a standard output that cannot be written",
+                                  {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o",
+                                   "/dev/full"},
+                                  1,
+                                  "Erreur : écriture audio : No space left on device\n"},
                       RefusalCase{"no output named",
                                   {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3"},
                                   2,

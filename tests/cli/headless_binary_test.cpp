@@ -93,6 +93,55 @@ TEST_F(HeadlessTest, WriteTakesTheConversionOptions) {
     EXPECT_NE(info.out.find("\ncalme.wav  ·  0.1 s\n"), std::string::npos) << info.out;
 }
 
+// Shorter than one page, or silence trimmed to nothing: no page to write,
+// and no place on the board taken for it.
+TEST_F(HeadlessTest, AnEmptySoundIsNeverWritten) {
+    struct Row {
+        const char* why;
+        std::vector<std::int16_t> samples;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"shorter than one page", std::vector<std::int16_t>(169, 1000), {}},
+        {"silence trimmed to nothing", std::vector<std::int16_t>(44100, 0), {"--trim-silence"}},
+    };
+    for (const Row& row : rows) {
+        const audio::testing::Bytes file = audio::testing::wav16(row.samples);
+        const std::string path = scratch_ + "/court.wav";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+        std::vector<std::string> arguments = {"write", path};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const auto write = tovexa(arguments);
+        EXPECT_EQ(write.exit_status, 1) << row.why;
+        EXPECT_EQ(write.err, "Erreur : son vide : rien à écrire\n") << row.why;
+        EXPECT_EQ(tovexa({"info"}).out, EMPTY_BOARD) << row.why;
+    }
+}
+
+// Whatever the verb printed, a standard output that could not take it all
+// fails the run, said once on standard error.
+TEST_F(HeadlessTest, AStandardOutputThatCannotBeWrittenIsAFailure) {
+    const std::vector<std::vector<std::string>> runs = {
+        {"info"},          {"info", "--json"},  {"info", "--all"}, {"format", "--yes"},
+        {"info", "--help"}, {"convert", "--help"}, {"--help"},      {"--version"},
+    };
+    for (const auto& arguments : runs) {
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY};
+        run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
+        run.env = {{"TOVEXA_SIMULATOR", state()}};
+        run.stdout_path = "/dev/full";
+        const ChildResult result = run_child(run, scratch_);
+        EXPECT_EQ(result.exit_status, 1) << arguments.front() << " " << arguments.back();
+        EXPECT_TRUE(result.err.ends_with(
+            "Erreur : la sortie standard n'a pas pu être écrite entièrement\n"))
+            << arguments.front() << " " << arguments.back() << ":\n"
+            << result.err;
+    }
+}
+
 TEST_F(HeadlessTest, JsonCarriesTheRecord) {
     auto info = tovexa({"info", "--json"});
     EXPECT_EQ(info.exit_status, 0) << info.err;

@@ -66,6 +66,12 @@ const std::string WRITE_USAGE =
 const std::string CONVERT_USAGE =
     "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence]";
 
+TEST(HeadlessOptions, AFileNamedWithADashComesAfterTheDoubleDash) {
+    auto write = parse(Verb::Write, {"--", "-dash.mp3"});
+    ASSERT_TRUE(write) << write.error();
+    EXPECT_EQ(write->file, "-dash.mp3");
+}
+
 TEST(HeadlessOptions, WriteAndConvertTakeTheConversionOptions) {
     auto plain = parse(Verb::Write, {"son.mp3"});
     ASSERT_TRUE(plain) << plain.error();
@@ -177,6 +183,18 @@ INSTANTIATE_TEST_SUITE_P(
                               Verb::Convert,
                               {"son.mp3", "-o", "a.wav", "--port", "p"},
                               "tovexa convert : option inconnue : --port\n" + CONVERT_USAGE},
+                      Refusal{"a file name starting with a dash, echoed as typed",
+                              Verb::Convert,
+                              {"-dash.mp3", "-o", "a.wav"},
+                              "tovexa convert : option inconnue : -dash.mp3 ; un fichier dont le "
+                              "nom commence par un tiret se donne après -- : tovexa convert -- "
+                              "-dash.mp3\n" +
+                                  CONVERT_USAGE},
+                      Refusal{"a single-dash word with a value, echoed without it",
+                              Verb::Info,
+                              {"-force=1"},
+                              "tovexa info : option inconnue : -force\n"
+                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
                       Refusal{"an operand where none is taken",
                               Verb::Info,
                               {"extra"},

@@ -322,6 +322,52 @@ TEST_F(SoundChoiceTest, AnOutputThatWillNotStartSaysSo) {
     EXPECT_EQ(window.status_text(), "Erreur : la sortie audio n'a pas pu démarrer");
 }
 
+// --- File names that are not UTF-8 -----------------------------------------
+
+// "été.wav" in Latin-1: a name the system allows and the window's text
+// cannot hold. Chosen or dropped, it reaches the analysis (and so what is
+// heard) and the write byte for byte.
+class NotUtf8Test : public SoundChoiceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NotUtf8Test, ReachesTheAnalysisAndTheWriteByteForByte) {
+    const bool drop = GetParam();
+    const std::string latin1 = file("\xE9t\xE9.wav");
+    std::ofstream(latin1) << "RIFF";
+    show_record(record_with(104));
+    board->decoded = {sound_of(3)};
+    board->confirmed = record_with(104);
+    if (drop) {
+        const QByteArray encoded = "file://" + QByteArray::fromStdString(latin1).toPercentEncoding("/");
+        emit window.drop_audio({QUrl::fromEncoded(encoded)});
+    } else {
+        board->chosen_file = latin1;
+        controller->browse_audio();
+    }
+    settle_analyses(1);
+    ASSERT_EQ(analyses().size(), 1u);
+    EXPECT_EQ(analyses().front().path, latin1);
+    EXPECT_TRUE(window.sound_fits());
+
+    controller->write_sound();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    std::lock_guard lock(board->mutex);
+    ASSERT_TRUE(board->upload_inputs);
+    EXPECT_EQ(board->upload_inputs->path, latin1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChosenOrDropped, NotUtf8Test, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "dropped" : "chosen"; });
+
+// A name typed afterwards is the window's own text again.
+TEST_F(SoundChoiceTest, ANameTypedAfterAChoiceIsTheOneAnalysed) {
+    std::ofstream(file("\xE9t\xE9.wav")) << "RIFF";
+    board->chosen_file = file("\xE9t\xE9.wav");
+    controller->browse_audio();
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(2);
+    EXPECT_EQ(analyses().back().path, file("un.wav"));
+}
+
 // --- The write ----------------------------------------------------------
 
 TEST_F(SoundChoiceTest, TheWriteCopiesTheOptionsAndTheRecordShownWhenItStarts) {

@@ -40,11 +40,31 @@ struct RefusedImage {
 };
 
 inline std::vector<RefusedImage> refused_images() {
+    const std::string good = data_record(0x0000, {0xF0, 0x1F, 0x00, 0x10}) + "\n";
     return {
         {"a text that is not Intel HEX", "bonjour\nceci n'est pas un firmware\n",
-         firmware::TEXT_NO_BLOCK},
-        {"records whose checksums are all wrong", ":0400000001020304F1\n" + EOF_RECORD + "\n",
-         firmware::TEXT_NO_BLOCK},
+         "fichier Intel HEX refusé, ligne 1 : enregistrement mal formé"},
+        {"a record whose checksum is wrong, after good ones",
+         good + "\n" + good + ":0400000001020304F1\n" + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 4 : somme de contrôle fausse"},
+        {"a byte count that does not match the data",
+         good + hex_record(0x00, 0x0010, {1, 2, 3}, 2) + "\n" + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 2 : nombre d'octets faux"},
+        {"a line cut short", good + data_record(0x0010, {1, 2, 3}).substr(0, 12) + "\n",
+         "fichier Intel HEX refusé, ligne 2 : enregistrement mal formé"},
+        {"a file cut after a whole record", good,
+         "fichier Intel HEX refusé : enregistrement de fin (type 01) manquant, le fichier est "
+         "peut-être tronqué"},
+        {"data running past the flash's end through a linear address",
+         good + hex_record(0x04, 0, {0x00, 0x01}) + "\n" + data_record(0xF3FE, {1, 2, 3, 4}) +
+             "\n" + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 3 : données à l'adresse 0x1F400 au-delà de la fin de "
+         "la mémoire flash (128000 octets)"},
+        {"a segment address past the flash's end",
+         good + segment_record(0x2000) + "\n" + data_record(0, {1}) + "\n" + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 2 : adresse 0x20000 au-delà de la fin de la mémoire "
+         "flash (128000 octets)"},
+        {"only the end record", EOF_RECORD + "\n", firmware::TEXT_NO_BLOCK},
         {"data past sector 7", data_record(0x8000, {1, 2, 3, 4}) + "\n" + EOF_RECORD + "\n",
          "ce firmware ne tient pas dans les secteurs 0 à 7 (32 Kio) : il a des données jusqu'à "
          "l'adresse 32771 — programmation refusée"},

@@ -96,6 +96,51 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"the last line needs no line end", kGood, kGoodBytes}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A file a user chose: read strictly, with what the lenient mode ignores
+// honoured, and everything it would skip refused (the refusals themselves
+// are in firmware_files.h, shared with the checks before any port opens).
+class StrictParseTable : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(StrictParseTable, LaysInTheDataWhereTheAddressesSay) {
+    const auto image = parse_intel_hex_strictly(GetParam().text);
+    ASSERT_TRUE(image) << GetParam().why << ": " << image.error();
+    EXPECT_EQ(written(*image), GetParam().expected) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrictParseTable,
+    ::testing::Values(
+        ParseCase{"a plain data record", kGood + "\n" + EOF_RECORD + "\n", kGoodBytes},
+        ParseCase{"type 04 moves the following data by the value times 65 536",
+                  hex_record(0x04, 0, {0x00, 0x01}) + "\n" + data_record(0x0004, {0x5A}) + "\n" +
+                      EOF_RECORD,
+                  {{0x10004, 0x5A}}},
+        ParseCase{"type 02 moves the following data by the value times 16",
+                  segment_record(0x1000) + "\n" + data_record(0x0004, {0x5A}) + "\n" + EOF_RECORD,
+                  {{0x10004, 0x5A}}},
+        ParseCase{"data ending exactly at the flash's end",
+                  segment_record(0x1F3F) + "\n" + data_record(0x000E, {1, 2}) + "\n" + EOF_RECORD,
+                  {{127998, 1}, {127999, 2}}},
+        ParseCase{"what follows the end record is not read",
+                  kGood + "\r\n" + EOF_RECORD + "\r\nsignature\n", kGoodBytes},
+        ParseCase{"start address records are allowed",
+                  hex_record(0x03, 0, {0, 0, 0, 0xC1}) + "\n" + hex_record(0x05, 0, {0, 0, 0, 0xC1}) +
+                      "\n" + kGood + "\n" + EOF_RECORD,
+                  kGoodBytes}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ParseIntelHexStrictly, TheBuiltInImageIsReadAsTheLenientModeReadsIt) {
+    const auto strict = parse_intel_hex_strictly(firmware_image_text());
+    ASSERT_TRUE(strict) << strict.error();
+    EXPECT_TRUE(*strict == parse_intel_hex(firmware_image_text()));
+}
+
+TEST(ParseIntelHexStrictly, RefusesAnUnknownRecordType) {
+    const auto image = parse_intel_hex_strictly(kGood + "\n" + hex_record(0x06, 0, {}) + "\n");
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), "fichier Intel HEX refusé, ligne 2 : type d'enregistrement inconnu");
+}
+
 TEST(ParseIntelHex, CrLfLineEndsGiveTheSameImageAsLf) {
     const std::string lf(firmware_image_text());
     std::string crlf;

@@ -63,6 +63,8 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
             return {};
         ::close(broken_pipe[0]);
         out_fd = broken_pipe[1];
+    } else if (run.stdout_path) {
+        out_fd = ::open(run.stdout_path->c_str(), O_WRONLY | O_CLOEXEC);
     } else {
         out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
@@ -96,7 +98,8 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    result.out = run.stdout_to_closed_pipe ? "" : read_file(out_path).value_or("");
+    result.out = run.stdout_to_closed_pipe || run.stdout_path ? ""
+                                                              : read_file(out_path).value_or("");
     result.err = read_file(err_path).value_or("");
     return result;
 }

@@ -153,8 +153,7 @@ TEST_P(UploadProgress, ReportsEachWholePercentageOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UploadProgress,
-    ::testing::Values(ProgressCase{"shorter than a page: no data page, no progress", 169, {}, 0},
-                      ProgressCase{"three pages", 3 * 170, {33, 66, 100}, 3},
+    ::testing::Values(ProgressCase{"three pages", 3 * 170, {33, 66, 100}, 3},
                       ProgressCase{
                           "250 pages start at 0, then 1 at the third", 250 * 170, {0, 1}, 101}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
@@ -166,6 +165,19 @@ TEST_F(UploadFixture, ABadFileNeverRestartsTheBoard) {
     EXPECT_EQ(status.error(), "Ill-formed WAVE file: no RIFF tag found");
     EXPECT_TRUE(board->received().empty());
     EXPECT_EQ(clock.elapsed(), 0ms);  // no reset sequence, no settling wait
+}
+
+// No page to write, whoever asks: the board is not restarted for it, and
+// none of its three places is taken.
+TEST_F(UploadFixture, AnEmptySoundNeverReachesThePort) {
+    const auto from_file = upload(sound_file(169));
+    ASSERT_FALSE(from_file);
+    EXPECT_EQ(from_file.error(), "son vide : rien à écrire");
+    const auto from_pages = upload_pages(connector, PORT, "SON", {}, nullptr, environment);
+    ASSERT_FALSE(from_pages);
+    EXPECT_EQ(from_pages.error(), "son vide : rien à écrire");
+    EXPECT_TRUE(board->received().empty());
+    EXPECT_EQ(clock.elapsed(), 0ms);
 }
 
 TEST_F(UploadFixture, AnUnopenablePortFailsOnceAfterDecoding) {
