@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/wav_muxer.h"
+#include "common/temporary_file.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
 
@@ -25,8 +26,6 @@ namespace {
 
 // The WAV header and the room FFmpeg's muxer may fill in later.
 constexpr std::size_t HEADER_BYTES = 4096;
-// Names left by other runs are passed over, up to this many.
-constexpr int MAX_TEMPORARY_ATTEMPTS = 100;
 // As many symbolic links as the system itself follows before ELOOP.
 constexpr int MAX_LINK_DEPTH = 40;
 
@@ -141,42 +140,6 @@ private:
     std::int64_t sent_ = 0;
 };
 
-// ".{name}.{pid}-{n}" beside the file, created here and now.
-struct Temporary {
-    std::string path;
-    int fd;
-};
-
-// The name cut short enough that ".{name}{suffix}" stays a legal name,
-// and cut between characters, since some file systems take only UTF-8.
-std::string temporary_name(const std::string& name, const std::string& suffix) {
-    const std::size_t room = NAME_MAX - 1 - suffix.size();
-    std::size_t cut = std::min(name.size(), room);
-    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut;
-    return "." + name.substr(0, cut) + suffix;
-}
-
-Result<Temporary> create_temporary(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
-        const std::string candidate =
-            folder + temporary_name(name, "." + std::to_string(::getpid()) + "-" +
-                                              std::to_string(attempt));
-        // The permissions a new file would get: the process's umask applies.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return Temporary{candidate, fd};
-        }
-        if (errno != EEXIST) {
-            return system_failure();
-        }
-    }
-    return system_failure();
-}
-
 // Where writing `path` lands: the file a chain of symbolic links ends at
 // (created there if it does not exist yet), so that the links stay links.
 Result<std::string> link_target(std::string path) {
@@ -250,9 +213,9 @@ Status write_wav_file(std::span<const std::int16_t> samples, const std::string& 
         return write_wav_stream(samples, device.get());
     }
 
-    auto temporary = create_temporary(path);
+    auto temporary = create_temporary_beside(path);
     if (!temporary) {
-        return std::move(temporary).take_error();
+        return fail("écriture audio : " + temporary.error());
     }
     Status written;
     {

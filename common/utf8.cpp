@@ -1,6 +1,7 @@
 #include "common/utf8.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace tovexa {
 namespace {
@@ -70,6 +71,29 @@ bool is_valid_utf8(std::string_view bytes) {
         i += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::string with_controls_escaped(std::string_view bytes) {
+    const std::string text = to_valid_utf8(bytes);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(text[i]);
+        unsigned control = 0x100;  // none
+        if (byte < 0x20 || byte == 0x7F)
+            control = byte;
+        else if (byte == 0xC2 && i + 1 < text.size() &&
+                 static_cast<std::uint8_t>(text[i + 1]) <= 0x9F)
+            control = static_cast<std::uint8_t>(text[++i]);  // U+0080 to U+009F
+        if (control == 0x100) {
+            out += text[i];
+            continue;
+        }
+        char escaped[12];
+        std::snprintf(escaped, sizeof escaped, "\\u{%x}", control);
+        out += escaped;
+    }
+    return out;
 }
 
 }  // namespace tovexa

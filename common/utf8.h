@@ -11,4 +11,9 @@ namespace tovexa {
 std::string to_valid_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// Valid UTF-8 in which the control characters (C0, DEL and C1) are written
+// \u{1b}: a name read from the system, printed, can then neither move the
+// cursor nor break a line in two.
+std::string with_controls_escaped(std::string_view bytes);
+
 }  // namespace tovexa

@@ -8,16 +8,37 @@
 #   scripts/check_package.sh PACKAGE.deb
 set -euo pipefail
 
+fail() {
+  echo "check_package: $*" >&2
+  exit 1
+}
+
+# Each QML module (its qmldir file) must come from a package that DEPENDS
+# (", a, b (>= 1)," as dpkg-deb gives it, between commas) names.
+check_qml_owners() {
+  local depends=", $1," qmldir module owner
+  shift
+  for qmldir in "$@"; do
+    module=$(sed -n 's/^module[[:space:]]\{1,\}\([^[:space:]]*\).*/\1/p' "$qmldir" 2>/dev/null | head -n1)
+    module=${module:-$(dirname "$qmldir")}
+    owner=$(dpkg-query --search "$qmldir" 2>/dev/null | head -n1 | cut -d: -f1) || true
+    [ -n "$owner" ] ||
+      fail "the window loads the QML module $module ($qmldir), which no installed package provides: the package cannot depend on it"
+    case "$depends" in
+      *", $owner,"* | *", $owner "*) ;;
+      *) fail "the window loads the QML module $module from $owner, which the package does not depend on" ;;
+    esac
+  done
+}
+
+# Sourced, it only defines the checks above (for the tests).
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+
 deb=$(realpath "$1")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 tovexa="$root/usr/bin/tovexa"
-
-fail() {
-  echo "check_package: $*" >&2
-  exit 1
-}
 
 version=$(dpkg-deb -f "$deb" Version)
 # Outputs are taken whole before they are searched: grep -q leaving early
@@ -40,14 +61,7 @@ if strace -qq -o /dev/null true 2>/dev/null; then
   [ "$status" -eq 124 ] || fail "the window stopped by itself (status $status)"
   mapfile -t qmldirs < <(grep -o '"[^"]*/qmldir"' "$trace" | tr -d '"' | sort -u)
   [ "${#qmldirs[@]}" -gt 0 ] || fail "the window loaded no QML module"
-  depends=", $(dpkg-deb -f "$deb" Depends),"
-  for qmldir in "${qmldirs[@]}"; do
-    owner=$(dpkg-query --search "$qmldir" | head -n1 | cut -d: -f1)
-    case "$depends" in
-      *", $owner,"* | *", $owner "*) ;;
-      *) fail "the window loads $qmldir from $owner, which the package does not depend on" ;;
-    esac
-  done
+  check_qml_owners "$(dpkg-deb -f "$deb" Depends)" "${qmldirs[@]}"
 else
   echo "check_package: strace cannot trace here; the QML modules the window opens were not checked" >&2
 fi

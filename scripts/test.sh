@@ -15,6 +15,9 @@ if [ "$(uname -s)" = Linux ]; then
   bash scripts/check_package.sh build/package/tovexa_*.deb
 fi
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEXA_SANITIZE=ON >/dev/null
+# The tests expect the default firmware and format guard, whatever an
+# earlier configure of build/test was given.
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTOVEXA_SANITIZE=ON \
+  -UTOVEXA_FIRMWARE_HEX -UTOVEXA_FORMAT_GUARD >/dev/null
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j"$(nproc)" --timeout 300

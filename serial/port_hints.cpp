@@ -29,10 +29,11 @@ constexpr const char* HINT_HELD_HERE =
     "une autre opération de Tovexa utilise déjà le port ; attendez qu'elle se termine";
 
 // The group that grants read and write on the node, when joining it is what
-// the user lacks; empty when the node's group could not help.
+// the user lacks; empty when the node's group could not help, or is root's,
+// which no account should join for a port.
 std::string granting_group(const std::string& port) {
     struct stat node {};
-    if (::stat(port.c_str(), &node) != 0)
+    if (::stat(port.c_str(), &node) != 0 || node.st_gid == 0)
         return {};
     constexpr mode_t group_rw = S_IRGRP | S_IWGRP;
     if ((node.st_mode & group_rw) != group_rw)

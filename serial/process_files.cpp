@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "common/utf8.h"
+
 namespace tovexa::serial {
 namespace {
 
@@ -27,15 +29,18 @@ std::string process_name(const fs::path& process) {
     return name;
 }
 
-std::vector<std::string> device_files(const fs::path& process) {
-    std::vector<std::string> files;
+// A process that ended meanwhile has nothing open; any other failure to
+// list its descriptors leaves them unknown.
+ProcessFiles process_files(int pid, const fs::path& process) {
+    ProcessFiles files{pid, process_name(process), {}};
     std::error_code error;
-    for (fs::directory_iterator fd(process / "fd", error), end; !error && fd != end;
-         fd.increment(error)) {
+    fs::directory_iterator fd(process / "fd", error);
+    files.files_readable = !error || error == std::errc::no_such_file_or_directory;
+    for (const fs::directory_iterator end; !error && fd != end; fd.increment(error)) {
         std::error_code unreadable;
         const std::string target = fs::read_symlink(fd->path(), unreadable).string();
         if (!unreadable && target.starts_with("/dev/"))
-            files.push_back(target);
+            files.device_files.push_back(target);
     }
     return files;
 }
@@ -50,7 +55,7 @@ std::vector<ProcessFiles> read_processes(const fs::path& proc_root) {
         const std::optional<int> pid = pid_of(entry->path().filename().string());
         if (!pid)
             continue;
-        processes.push_back({*pid, process_name(entry->path()), device_files(entry->path())});
+        processes.push_back(process_files(*pid, entry->path()));
     }
     std::sort(processes.begin(), processes.end(),
               [](const ProcessFiles& a, const ProcessFiles& b) { return a.pid < b.pid; });
@@ -65,7 +70,7 @@ std::string describe_holders(const std::vector<ProcessFiles>& processes, const s
             continue;
         if (!text.empty())
             text += ", ";
-        text += process.name + " (pid " + std::to_string(process.pid) + ")";
+        text += with_controls_escaped(process.name) + " (pid " + std::to_string(process.pid) + ")";
     }
     return text;
 }

@@ -32,8 +32,4 @@ bool is_simulated(const PortEntry& port);
 std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip);
 std::string installed_rule(const SystemSnapshot& snapshot);  // empty when none
 
-inline constexpr const char* NOTHING_PLUGGED_IN =
-    "Aucun TOVEX branché : aucune puce WCH CH34x sur le bus USB — branchez le TOVEX sur un "
-    "port USB de l'ordinateur.";
-
 }  // namespace tovexa::app::doctor

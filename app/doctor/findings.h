@@ -24,6 +24,12 @@ struct Finding {
 
 inline constexpr const char* RULE_FILE_NAME = "60-tovexa.rules";
 
+// The finding of a machine with no TOVEX on its bus, which the window shows
+// ahead of any problem: those matter only once there is a TOVEX to use.
+inline constexpr const char* NOTHING_PLUGGED_IN =
+    "Aucun TOVEX branché : aucune puce WCH CH34x sur le bus USB — branchez le TOVEX sur un "
+    "port USB de l'ordinateur.";
+
 std::vector<Finding> diagnose(const SystemSnapshot& snapshot);
 
 // What to show when there is room for one finding: the first problem, else

@@ -4,6 +4,7 @@
 #include "app/doctor/checks.h"
 #include "app/ports/identify.h"
 #include "app/ports/port_text.h"
+#include "common/utf8.h"
 #include "sim/simulated_port.h"
 
 namespace tovexa::app::doctor {
@@ -21,13 +22,22 @@ const char* field_name(DescriptorField field) {
     return "le numéro de série";
 }
 
+// "fabricant wch.cn", or "sans fabricant" when the device gives none.
+std::string descriptor(const char* label, const char* absent,
+                       const std::optional<std::string>& value) {
+    if (!value)
+        return absent;
+    return std::string(label) + " " + with_controls_escaped(*value);
+}
+
 // What identification saw of a port, and the key that made it a TOVEX.
 std::string identification_data(const PortEntry& port, const IdentKey& key) {
     std::string text = port.port_name + " : VID " + hex_id(port.vendor_id) + " PID " +
-                       hex_id(port.product_id) + ", fabricant " + optional_form(port.manufacturer) +
-                       ", produit " + optional_form(port.product) + ", série " +
-                       optional_form(port.serial_number) + " — « " + std::string(key.key) +
-                       " » trouvé dans " + field_name(key.field);
+                       hex_id(port.product_id) + ", " +
+                       descriptor("fabricant", "sans fabricant", port.manufacturer) + ", " +
+                       descriptor("produit", "sans produit", port.product) + ", " +
+                       descriptor("série", "sans numéro de série", port.serial_number) +
+                       " — « " + std::string(key.key) + " » trouvé dans " + field_name(key.field);
     if (is_simulated(port))
         text += " (TOVEX simulé, TOVEXA_SIMULATOR)";
     return text + ".";

@@ -21,26 +21,42 @@ const KernelModule* module_named(const SystemSnapshot& snapshot, const std::stri
     return nullptr;
 }
 
-std::string brltty_rule(const SystemSnapshot& snapshot) {
-    for (const std::string& rule : snapshot.udev_rules) {
-        if (rule.find("brltty") != std::string::npos)
-            return rule;
+// brltty's rule file; with a product id, only when its rules match that chip.
+const UdevRule* brltty_rule(const SystemSnapshot& snapshot,
+                            std::optional<std::uint16_t> product_id = std::nullopt) {
+    for (const UdevRule& rule : snapshot.udev_rules) {
+        const auto& named = rule.wch_product_ids;
+        if (rule.path.find("brltty") != std::string::npos &&
+            (!product_id || std::find(named.begin(), named.end(), *product_id) != named.end()))
+            return &rule;
     }
-    return {};
+    return nullptr;
 }
 
 // Why the device has no driver, and the way to give it one.
-std::string unbound_cause(const SystemSnapshot& snapshot, const std::string& module_name) {
+std::string unbound_cause(const SystemSnapshot& snapshot, const UsbDevice& device,
+                          const UsbSerialChip& chip) {
+    const std::string module_name = chip.module;
     const KernelModule* module = module_named(snapshot, module_name);
-    if (module != nullptr && !module->blacklisted_in.empty())
-        return "aucun pilote : le module " + module_name + " est mis en liste noire dans " +
-               joined(module->blacklisted_in) + " — retirez-y la ligne « blacklist " + module_name +
-               " » et lancez sudo modprobe " + module_name + REPLUG;
     if (module == nullptr || !module->installed)
         return "aucun pilote : le module " + module_name +
                " manque au noyau — installez les modules supplémentaires du noyau (sur Ubuntu : "
                "sudo apt install linux-modules-extra-$(uname -r))" +
                REPLUG;
+    if (!module->loaded && !module->blacklisted_in.empty())
+        return "aucun pilote : le module " + module_name + " est mis en liste noire dans " +
+               joined(module->blacklisted_in) + " — retirez-y la ligne « blacklist " + module_name +
+               " » et lancez sudo modprobe " + module_name + REPLUG;
+    // brltty, started by its rule when the device appears, takes it from the
+    // driver and leaves it driverless when it exits: replugging only repeats that.
+    if (const UdevRule* rule = brltty_rule(snapshot, device.product_id))
+        return "aucun pilote : brltty, le service des afficheurs braille, l'a sans doute pris puis "
+               "relâché en s'arrêtant : sa règle udev " +
+               rule->path + " reconnaît ce " + chip.name +
+               " — désinstallez brltty (sudo apt remove brltty) ou désactivez cette règle" + REPLUG;
+    if (module->builtin)
+        return "le pilote " + module_name + ", intégré au noyau, ne s'est pas lié au TOVEX — " +
+               "débranchez le TOVEX, attendez deux secondes et rebranchez-le.";
     if (!module->loaded)
         return "aucun pilote : le module " + module_name + " n'est pas chargé — sudo modprobe " +
                module_name + REPLUG;
@@ -65,14 +81,14 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
     // has left it without a driver. It runs as another user, so its name is
     // what can be seen, not its descriptors.
     if ((claimed || !driver) && is_running(snapshot, "brltty")) {
-        const std::string rule = brltty_rule(snapshot);
+        const UdevRule* rule = brltty_rule(snapshot);
         return {Severity::Problem,
                 label +
                     "brltty, le service des afficheurs braille, s'en est emparé à la place "
                     "du pilote " +
                     chip.module +
                     " — désinstallez-le (sudo apt remove brltty) ou désactivez sa règle udev" +
-                    (rule.empty() ? "" : " " + rule) + REPLUG};
+                    (rule == nullptr ? "" : " " + rule->path) + REPLUG};
     }
     const std::string holders = serial::describe_holders(snapshot.processes, device.usbfs_node);
     if (claimed)
@@ -83,7 +99,7 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
         return {Severity::Problem, label + "le pilote " + *driver +
                                        " le tient sans créer de port série — sudo modprobe -r " +
                                        *driver + REPLUG};
-    return {Severity::Problem, label + unbound_cause(snapshot, chip.module)};
+    return {Severity::Problem, label + unbound_cause(snapshot, device, chip)};
 }
 
 }  // namespace
@@ -94,9 +110,9 @@ std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip) {
 }
 
 std::string installed_rule(const SystemSnapshot& snapshot) {
-    for (const std::string& rule : snapshot.udev_rules) {
-        if (rule.ends_with(std::string("/") + RULE_FILE_NAME))
-            return rule;
+    for (const UdevRule& rule : snapshot.udev_rules) {
+        if (rule.path.ends_with(std::string("/") + RULE_FILE_NAME))
+            return rule.path;
     }
     return {};
 }

@@ -50,6 +50,21 @@ std::string access_problem(const SystemSnapshot& snapshot, const DeviceNode& nod
     const auto group = std::find_if(snapshot.groups.begin(), snapshot.groups.end(),
                                     [&](const Group& g) { return g.gid == node.gid; });
     const bool group_grants = ((node.mode >> 3) & READ_WRITE) == READ_WRITE;
+    const bool root_group = group != snapshot.groups.end() && group->name == "root";
+    // udev applies a rule when the device appears: a node made before the
+    // rule was installed keeps its old owner until the TOVEX is plugged again.
+    if (const std::string rule = installed_rule(snapshot); !rule.empty())
+        return subject +
+               (group != snapshot.groups.end() && !root_group && group_grants
+                    ? "le port appartient encore au groupe " + group->name +
+                          ", dont votre compte ne fait pas partie"
+                    : std::string("votre compte ne peut pas encore lire et écrire ce port")) +
+               " — la règle " + rule +
+               " ne s'applique qu'à l'apparition du TOVEX : débranchez le TOVEX et rebranchez-le.";
+    // Joining root's group would hand the account the whole machine.
+    if (root_group)
+        return subject + "le port est réservé à root — installez la règle udev " + RULE_FILE_NAME +
+               " (voir le README), qui le donne à l'utilisateur connecté.";
     if (group == snapshot.groups.end() || !group_grants)
         return subject +
                "votre compte ne peut pas lire et écrire ce port — installez la règle udev " +
@@ -101,12 +116,22 @@ void check_node(const SystemSnapshot& snapshot, const std::string& path,
     else
         out.push_back({Severity::Problem, access_problem(snapshot, *node)});
     const std::string holders = serial::describe_holders(snapshot.processes, path);
-    if (holders.empty())
-        out.push_back({Severity::Ok, path + " : aucun autre programme ne l'a ouvert."});
-    else
+    const auto unchecked =
+        std::count_if(snapshot.processes.begin(), snapshot.processes.end(),
+                      [](const serial::ProcessFiles& p) { return !p.files_readable; });
+    if (!holders.empty())
         out.push_back({Severity::Problem, path + " est déjà ouvert par " + holders +
                                               " — fermez ce programme : Tovexa a besoin du "
                                               "port pour lui seul."});
+    else if (unchecked > 0)
+        out.push_back({Severity::Notice, path +
+                                             " : aucun programme visible ne l'a ouvert, mais les "
+                                             "fichiers ouverts de " +
+                                             std::to_string(unchecked) +
+                                             " processus d'autres utilisateurs n'ont pas pu être "
+                                             "vérifiés."});
+    else
+        out.push_back({Severity::Ok, path + " : aucun autre programme ne l'a ouvert."});
 }
 
 }  // namespace

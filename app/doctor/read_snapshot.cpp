@@ -12,7 +12,9 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <cctype>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/doctor/usb_serial_chips.h"
@@ -22,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the rules and module settings of packages and of the administrator live.
+// Where the rules and module settings of packages and of the administrator
+// live, the administrator's first.
 constexpr std::array<const char*, 3> UDEV_RULE_DIRS = {"etc/udev/rules.d", "usr/lib/udev/rules.d",
                                                        "lib/udev/rules.d"};
 constexpr std::array<const char*, 4> MODPROBE_DIRS = {"etc/modprobe.d", "run/modprobe.d",
@@ -30,6 +33,15 @@ constexpr std::array<const char*, 4> MODPROBE_DIRS = {"etc/modprobe.d", "run/mod
 
 fs::path under(const fs::path& root, const std::string& system_path) {
     return root / fs::path(system_path).relative_path();
+}
+
+// "/etc/udev/rules.d/60-tovexa.rules": a file of `dir` as the running system
+// names it. Appended piece by piece: GCC's optimiser warns (-Wrestrict) on
+// the same text built with operator+.
+std::string system_file(std::string_view dir, std::string_view name) {
+    std::string path = "/";
+    path.append(dir).append("/").append(name);
+    return path;
 }
 
 std::optional<std::string> first_line(const fs::path& file) {
@@ -225,7 +237,7 @@ std::vector<std::string> blacklisting_files(const fs::path& root, const std::str
             for (std::string line; std::getline(settings, line);) {
                 std::stringstream words(line);
                 if (words >> keyword >> module && keyword == "blacklist" && module == name) {
-                    files.push_back("/" + std::string(dir) + "/" + file);
+                    files.push_back(system_file(dir, file));
                     break;
                 }
             }
@@ -248,21 +260,52 @@ std::vector<KernelModule> read_modules(const fs::path& root) {
             continue;
         KernelModule module;
         module.name = name;
-        module.loaded = fs::exists(root / "sys/module" / name, error);
+        module.builtin = release && lists_module(modules_dir / "modules.builtin", name);
+        module.loaded = module.builtin || fs::exists(root / "sys/module" / name, error);
         module.installed =
-            module.loaded || (release && (lists_module(modules_dir / "modules.builtin", name) ||
-                                          lists_module(modules_dir / "modules.dep", name)));
+            module.loaded || (release && lists_module(modules_dir / "modules.dep", name));
         module.blacklisted_in = blacklisting_files(root, name);
         modules.push_back(std::move(module));
     }
     return modules;
 }
 
-std::vector<std::string> read_udev_rules(const fs::path& root) {
-    std::vector<std::string> rules;
+// Lines that name the WCH vendor id and a chip's product id, in either form
+// ("1a86/7523/*" or ATTRS{idVendor}=="1a86", ATTRS{idProduct}=="7523").
+std::vector<std::uint16_t> wch_products_named(const fs::path& file) {
+    std::vector<std::uint16_t> products;
+    std::ifstream rules(file);
+    for (std::string line; std::getline(rules, line);) {
+        std::transform(line.begin(), line.end(), line.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (line.starts_with("#") || line.find("1a86") == std::string::npos)
+            continue;
+        for (const UsbSerialChip& chip : WCH_SERIAL_CHIPS) {
+            char product[8];
+            std::snprintf(product, sizeof product, "%04x", chip.product_id);
+            if (line.find(product) != std::string::npos &&
+                std::find(products.begin(), products.end(), chip.product_id) == products.end())
+                products.push_back(chip.product_id);
+        }
+    }
+    return products;
+}
+
+// As udev picks them: by file name, the first folder wins, and a link to
+// /dev/null there masks the name.
+std::vector<UdevRule> read_udev_rules(const fs::path& root) {
+    std::vector<UdevRule> rules;
+    std::set<std::string> seen;
     for (const char* dir : UDEV_RULE_DIRS) {
-        for (const std::string& file : names_in(root / dir))
-            rules.push_back("/" + std::string(dir) + "/" + file);
+        for (const std::string& name : names_in(root / dir)) {
+            if (!name.ends_with(".rules") || !seen.insert(name).second)
+                continue;
+            const fs::path file = root / dir / name;
+            std::error_code error;
+            if (fs::read_symlink(file, error) == "/dev/null")
+                continue;
+            rules.push_back({system_file(dir, name), wch_products_named(file)});
+        }
     }
     return rules;
 }

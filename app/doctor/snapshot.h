@@ -74,9 +74,19 @@ struct User {
 // A kernel module a TOVEX may need (Linux).
 struct KernelModule {
     std::string name;
-    bool loaded = false;
+    bool loaded = false;                      // built in, or loaded now
+    bool builtin = false;                     // part of the kernel: never to load nor unload
     bool installed = false;                   // built in, or shipped for the running kernel
     std::vector<std::string> blacklisted_in;  // modprobe.d files that keep it from loading
+};
+
+// A udev rule file that takes effect: not masked by a link to /dev/null, nor
+// overridden by a file of the same name in a folder that comes first.
+struct UdevRule {
+    std::string path;
+    // The WCH chips' product ids that its rules match: brltty's rule takes
+    // some CH34x for braille displays.
+    std::vector<std::uint16_t> wch_product_ids;
 };
 
 struct SystemSnapshot {
@@ -88,7 +98,7 @@ struct SystemSnapshot {
     std::vector<Group> groups;
     User user;
     std::vector<KernelModule> modules;
-    std::vector<std::string> udev_rules;  // every installed rule file
+    std::vector<UdevRule> udev_rules;
 };
 
 }  // namespace tovexa::app::doctor

@@ -53,11 +53,16 @@ std::string build_ports_report(const std::vector<PortEntry>& ports) {
 int run_ports_report() {
     auto ports = list_ports();
     const std::string report = ports ? build_ports_report(*ports) : std::string();
-    (void)write_report_file(report_file_path(environment("TMPDIR")), report);
+    const std::string path = report_file_path(environment("TMPDIR"));
+    const Status written = write_report_file(path, report);
     // A reader that closed the pipe early must not turn the run into a
     // failure: the write gives EPIPE instead of killing the process.
     std::signal(SIGPIPE, SIG_IGN);
     (void)write_all(STDOUT_FILENO, report);
+    // The report itself was given: the run still succeeds.
+    if (!written)
+        (void)write_all(STDERR_FILENO,
+                        "Rapport des ports non écrit dans " + path + " : " + written.error() + "\n");
     return EXIT_SUCCESS;
 }
 

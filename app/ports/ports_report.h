@@ -14,8 +14,8 @@ std::string report_line(const PortEntry& port);
 std::string build_ports_report(const std::vector<PortEntry>& ports);
 
 // Enumerates, writes the file, prints. Nothing here fails the run: an
-// enumeration failure gives an empty report and a file failure is silent.
-// Gives the exit status, always 0.
+// enumeration failure gives an empty report, and a file that could not be
+// written is only said on standard error. Gives the exit status, always 0.
 int run_ports_report();
 
 }  // namespace tovexa::app

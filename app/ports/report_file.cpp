@@ -1,11 +1,12 @@
 #include "app/ports/report_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "common/temporary_file.h"
 #include "common/unique_fd.h"
 
 namespace tovexa::app {
@@ -43,13 +44,20 @@ std::string report_file_path(std::optional<std::string_view> tmpdir) {
 }
 
 Status write_report_file(const std::string& path, std::string_view text) {
-    const UniqueFd file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0)
-        return fail(std::strerror(errno));
-    errno = 0;
+    auto temporary = create_temporary_beside(path);
+    if (!temporary)
+        return std::move(temporary).take_error();
+    UniqueFd file(temporary->fd);
+    Status written;
     if (!write_all(file.get(), text))
-        return fail(errno ? std::strerror(errno) : "écriture incomplète");
-    return {};
+        written = fail(std::strerror(errno));
+    else if (::close(file.release()) != 0)
+        written = fail(std::strerror(errno));
+    else if (::rename(temporary->path.c_str(), path.c_str()) != 0)
+        written = fail(std::strerror(errno));
+    if (!written)
+        ::unlink(temporary->path.c_str());
+    return written;
 }
 
 }  // namespace tovexa::app

@@ -27,7 +27,12 @@ std::string join_path(std::string_view directory, std::string_view name);
 // The report file's path for a given TMPDIR value (nullopt: unset).
 std::string report_file_path(std::optional<std::string_view> tmpdir);
 
-// Creates or truncates the file (mode 0666 less the umask) and writes `text`.
+// Writes `text` to a new file beside `path` (mode 0666 less the umask) and
+// renames it over the name. Whatever is at the name is replaced, never
+// followed nor opened: someone else's link in a shared folder cannot redirect
+// the report, nor a named pipe hold the run. A folder there, or a name the
+// user may not replace, is a failure with the system's description; nothing
+// is left behind then.
 Status write_report_file(const std::string& path, std::string_view text);
 
 }  // namespace tovexa::app

@@ -198,20 +198,29 @@ TEST_P(DiagnosisTest, PutsTheDoctorsFirstFindingInTheStatusLineFromAWorker) {
     EXPECT_NE(board->diagnosed_on[0], std::this_thread::get_id()) << "/proc is read off the UI";
 }
 
-const doctor::Finding NOTHING_PLUGGED{doctor::Severity::Notice, "Aucun TOVEX branché."};
+const doctor::Finding NOTHING_PLUGGED{doctor::Severity::Notice, doctor::NOTHING_PLUGGED_IN};
+const doctor::Finding RULE_ABSENT{doctor::Severity::Notice, "Règle udev absente."};
 
 INSTANTIATE_TEST_SUITE_P(
     Discovery, DiagnosisTest,
     ::testing::Values(
         DiagnosisCase{"a problem wins over an earlier notice and is shown as an error",
-                      {NOTHING_PLUGGED,
+                      {RULE_ABSENT,
                        {doctor::Severity::Ok, "ModemManager ne tourne pas."},
                        {doctor::Severity::Problem, "brltty s'est emparé du CH340."}},
                       "brltty s'est emparé du CH340.",
                       ui::STATUS_ERROR},
         DiagnosisCase{"nothing plugged in is said in the neutral tone",
                       {{doctor::Severity::Ok, "ModemManager ne tourne pas."}, NOTHING_PLUGGED},
-                      "Aucun TOVEX branché.",
+                      doctor::NOTHING_PLUGGED_IN,
+                      ui::STATUS_NEUTRAL},
+        // The machine's other faults matter only once there is a TOVEX to use.
+        DiagnosisCase{"nothing plugged in wins over a later problem",
+                      {NOTHING_PLUGGED,
+                       {doctor::Severity::Notice, "Aucun TOVEX identifié."},
+                       {doctor::Severity::Problem, "ModemManager tourne : installez la règle."},
+                       RULE_ABSENT},
+                      doctor::NOTHING_PLUGGED_IN,
                       ui::STATUS_NEUTRAL}),
     ByWhy{});
 

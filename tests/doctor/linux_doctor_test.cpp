@@ -24,6 +24,19 @@ const std::string RULE_ABSENT =
     "l'utilisateur connecté et écarte ModemManager.";
 const std::string NO_USB_PORT = "NOTE : Aucun TOVEX identifié : aucun port série USB.";
 const std::string CH340 = "CH340 (1A86:7523) en 1-1.2 : ";
+const std::string MODEM_MANAGER_UNCHECKED =
+    "PROBLÈME : ModemManager tourne : il sonde chaque nouveau port série et peut envoyer des "
+    "octets au bruiteur — installez la règle udev 60-tovexa.rules, qui lui fait ignorer le TOVEX "
+    "(ENV{ID_MM_DEVICE_IGNORE}=\"1\").";
+// As brltty ships them: a comment naming the device, then a match on its ids.
+const char* const BRLTTY_RULES =
+    "# Device: 1A86:7523\n"
+    "# Baum [NLS eReader Zoomax (20 cells)]\n"
+    "ENV{PRODUCT}==\"1a86/7523/*\", ENV{BRLTTY_BRAILLE_DRIVER}=\"bm\", "
+    "GOTO=\"brltty_usb_run\"\n";
+const std::string BRLTTY_LEFT =
+    "aucun pilote : brltty, le service des afficheurs braille, l'a sans doute pris puis relâché "
+    "en s'arrêtant : sa règle udev ";
 
 // The nodes the tree makes belong to the test's own user and group; the
 // doctor's user is someone else, so that only the group or an ACL can let
@@ -101,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {tovex_on("/dev/ttyUSB0")},
                   {"OK : " + CH340 + "pilote ch341, port /dev/ttyUSB0.",
                    "OK : TOVEX identifié(s) : 1 — Tovexa utilisera /dev/ttyUSB0.",
-                   "OK : /dev/ttyUSB0 : VID 1A86 PID 7523, fabricant Some(\"wch.cn\"), produit "
-                   "Some(\"TOVEX Programmer\"), série None — « tove » trouvé dans le produit.",
+                   "OK : /dev/ttyUSB0 : VID 1A86 PID 7523, fabricant wch.cn, produit TOVEX "
+                   "Programmer, sans numéro de série — « tove » trouvé dans le produit.",
                    "OK : Droits sur /dev/ttyUSB0 : lecture et écriture permises.",
                    "OK : /dev/ttyUSB0 : aucun autre programme ne l'a ouvert.", RULE_ABSENT}},
         LinuxCase{"claimed by brltty, whose udev rule took the CH340 for a braille display",
@@ -171,6 +184,48 @@ INSTANTIATE_TEST_SUITE_P(
                   Account::InDialout,
                   {},
                   {"PROBLÈME : " + CH340 +
+                       "le pilote ch341, intégré au noyau, ne s'est pas lié au TOVEX — débranchez "
+                       "le TOVEX, attendez deux secondes et rebranchez-le.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"no driver: ch341 built in, and blacklisted to no effect",
+                  [](const FakeTree& tree) {
+                      no_driver(tree);
+                      tree.write("/lib/modules/6.1.0-test/modules.builtin",
+                                 "kernel/drivers/usb/serial/ch341.ko\n");
+                      tree.write("/etc/modprobe.d/no-ch341.conf", "blacklist ch341\n");
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
+                       "le pilote ch341, intégré au noyau, ne s'est pas lié au TOVEX — débranchez "
+                       "le TOVEX, attendez deux secondes et rebranchez-le.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"no driver and no brltty running, but brltty's rule names the CH340",
+                  [](const FakeTree& tree) {
+                      no_driver(tree);
+                      tree.write("/lib/modules/6.1.0-test/modules.dep",
+                                 "kernel/drivers/usb/serial/ch341.ko.xz:\n");
+                      tree.write("/usr/lib/udev/rules.d/85-brltty.rules", BRLTTY_RULES);
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 + BRLTTY_LEFT +
+                       "/usr/lib/udev/rules.d/85-brltty.rules reconnaît ce CH340 — "
+                       "désinstallez brltty (sudo apt remove brltty) ou désactivez cette règle, "
+                       "puis rebranchez le TOVEX.",
+                   NO_USB_PORT, RULE_ABSENT}},
+        LinuxCase{"no driver, brltty's rule there but naming other devices only",
+                  [](const FakeTree& tree) {
+                      no_driver(tree);
+                      tree.write("/lib/modules/6.1.0-test/modules.dep",
+                                 "kernel/drivers/usb/serial/ch341.ko.xz:\n");
+                      tree.write("/usr/lib/udev/rules.d/85-brltty.rules",
+                                 "# Device: 1A86:7523\n"
+                                 "ENV{PRODUCT}==\"0403/6001/*\", GOTO=\"brltty_usb_run\"\n");
+                  },
+                  Account::InDialout,
+                  {},
+                  {"PROBLÈME : " + CH340 +
                        "aucun pilote : le module ch341 n'est pas chargé — sudo modprobe ch341, "
                        "puis rebranchez le TOVEX.",
                    NO_USB_PORT, RULE_ABSENT}},
@@ -182,6 +237,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "dont votre compte ne fait pas partie — sudo usermod -aG dialout $USER, puis "
                    "fermez la session et rouvrez-la (ou installez la règle udev "
                    "60-tovexa.rules).",
+                   RULE_ABSENT}},
+        LinuxCase{"the rule installed, but the node came before it: replugging applies it",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.write("/etc/udev/rules.d/60-tovexa.rules", "");
+                  },
+                  Account::Outsider,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"PROBLÈME : Droits sur /dev/ttyUSB0 : le port appartient encore au groupe "
+                   "dialout, dont votre compte ne fait pas partie — la règle "
+                   "/etc/udev/rules.d/60-tovexa.rules ne s'applique qu'à l'apparition du TOVEX : "
+                   "débranchez le TOVEX et rebranchez-le."}},
+        LinuxCase{"a rule masked by a link to /dev/null is not installed",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.process(600, "ModemManager", {});
+                      tree.write("/usr/lib/udev/rules.d/60-tovexa.rules", "");
+                      tree.link("/etc/udev/rules.d/60-tovexa.rules", "/dev/null");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {MODEM_MANAGER_UNCHECKED, RULE_ABSENT}},
+        LinuxCase{"processes whose open files cannot be read are not cleared",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.process(4242, "minicom", {"/dev/pts/3"});
+                      // Another user's process: its descriptors cannot be listed.
+                      tree.write("/proc/4300/comm", "screen\n");
+                      tree.write("/proc/4300/fd", "");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"NOTE : /dev/ttyUSB0 : aucun programme visible ne l'a ouvert, mais les fichiers "
+                   "ouverts de 1 processus d'autres utilisateurs n'ont pas pu être vérifiés.",
+                   RULE_ABSENT}},
+        LinuxCase{"a holder's name with control characters is printed escaped",
+                  [](const FakeTree& tree) {
+                      plugged_in_with_ch341(tree);
+                      tree.process(4242, "mini\x1b[2Jcom", {"/dev/ttyUSB0"});
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"PROBLÈME : /dev/ttyUSB0 est déjà ouvert par mini\\u{1b}[2Jcom (pid 4242) — "
+                   "fermez ce programme : Tovexa a besoin du port pour lui seul.",
                    RULE_ABSENT}},
         LinuxCase{"joined dialout, but this session started before",
                   plugged_in_with_ch341,
@@ -208,10 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   Account::InDialout,
                   {tovex_on("/dev/ttyUSB0")},
-                  {"PROBLÈME : ModemManager tourne : il sonde chaque nouveau port série et peut "
-                   "envoyer des octets au bruiteur — installez la règle udev 60-tovexa.rules, "
-                   "qui lui fait ignorer le TOVEX (ENV{ID_MM_DEVICE_IGNORE}=\"1\").",
-                   RULE_ABSENT}},
+                  {MODEM_MANAGER_UNCHECKED, RULE_ABSENT}},
         LinuxCase{"the rule installed, which also keeps ModemManager away",
                   [](const FakeTree& tree) {
                       plugged_in_with_ch341(tree);
@@ -245,6 +341,26 @@ TEST(LinuxDoctorAcl, AnAclEntryForTheUserGivesAccessOutsideTheGroup) {
         lines_of(diagnose(read_linux_snapshot(tree.root(), user, {tovex_on("/dev/ttyUSB0")})));
     EXPECT_TRUE(shows(
         lines, {"OK : Droits sur /dev/ttyUSB0 : lecture et écriture permises.", RULE_ABSENT}));
+}
+
+// Joining the group root would hand the account the whole machine: a node
+// that only root's group may use is the udev rule's business.
+TEST(LinuxDoctorRootGroup, NeverSuggestsJoiningRoot) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a node of the group root needs root to make";
+    FakeTree tree;
+    ASSERT_FALSE(tree.root().empty());
+    tree.write("/etc/group", "root:x:0:\nalice:x:1000:\n");
+    plugged_in_with_ch341(tree);
+    ASSERT_EQ(::chown((tree.root() / "dev/ttyUSB0").c_str(), 0, 0), 0);
+    const User alice{1000, "alice", {1000}};
+
+    const auto lines =
+        lines_of(diagnose(read_linux_snapshot(tree.root(), alice, {tovex_on("/dev/ttyUSB0")})));
+    EXPECT_TRUE(shows(lines, {"PROBLÈME : Droits sur /dev/ttyUSB0 : le port est réservé à root — "
+                              "installez la règle udev 60-tovexa.rules (voir le README), qui le "
+                              "donne à l'utilisateur connecté.",
+                              RULE_ABSENT}));
 }
 
 // The rule shipped for Linux covers exactly the chips that the doctor knows,

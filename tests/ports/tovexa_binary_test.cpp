@@ -134,14 +134,6 @@ TEST_F(TovexaBinaryTest, OlderLongerReportIsTruncated) {
     EXPECT_EQ(read_file(report_file()), result.out);
 }
 
-TEST_F(TovexaBinaryTest, MissingTmpdirLeavesNoFileButPrintsTheReport) {
-    ChildRun child = report_run();
-    const std::string missing = scratch_.path() + "/missing";
-    child.env["TMPDIR"] = missing;
-    const ChildResult result = run(child);
-    expect_report_printed(result);
-    EXPECT_FALSE(fs::exists(missing));
-}
 
 TEST_F(TovexaBinaryTest, EmptyTmpdirWritesInTheWorkingDirectory) {
     ChildRun child = report_run();
@@ -161,6 +153,53 @@ TEST_F(TovexaBinaryTest, NewFileModeIsReadWriteForAllLessTheUmask) {
         ASSERT_EQ(::stat(report_file().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
     }
+}
+
+// The report was given on standard output, so the run still succeeds; the
+// user is told why the file is missing.
+void expect_report_without_file(const ChildResult& result, const std::string& file) {
+    EXPECT_EQ(result.exit_status, 0) << "signal " << result.signal;
+    EXPECT_TRUE(result.out.ends_with(SIMULATED_LINE)) << result.out;
+    EXPECT_TRUE(result.err.starts_with("Rapport des ports non écrit dans " + file + " : "))
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+}
+
+TEST_F(TovexaBinaryTest, MissingTmpdirLeavesNoFileButPrintsTheReportAndSaysWhy) {
+    ChildRun child = report_run();
+    const std::string missing = scratch_.path() + "/missing";
+    child.env["TMPDIR"] = missing;
+    const ChildResult result = run(child);
+    expect_report_without_file(result, missing + "/tovex-ports.txt");
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(TovexaBinaryTest, AFolderAtTheNameIsSaidOnStandardError) {
+    fs::create_directory(report_file());
+    const ChildResult result = run(report_run());
+    expect_report_without_file(result, report_file());
+    EXPECT_TRUE(fs::is_directory(report_file()));
+}
+
+// In a shared /tmp (sticky, writable by all), another user's report cannot
+// be replaced: it stays as it is, and the user is told.
+TEST_F(TovexaBinaryTest, AnotherUsersFileAtTheNameIsLeftAndSaid) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "running as another user needs root";
+    fs::permissions(scratch_.path(), fs::perms::all & ~fs::perms::group_write &
+                                         ~fs::perms::others_write);
+    fs::permissions(scratch_.tmp(), fs::perms::all | fs::perms::sticky_bit);
+    fs::permissions(scratch_.cwd(), fs::perms::all);
+    { std::ofstream(report_file()) << "root's own report\n"; }
+    ChildRun child = report_run();
+    child.run_as = std::pair<uid_t, gid_t>{65534, 65534};
+
+    const ChildResult result = run(child);
+
+    expect_report_without_file(result, report_file());
+    EXPECT_EQ(read_file(report_file()), "root's own report\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.tmp()), fs::directory_iterator()), 1)
+        << "no temporary file left behind";
 }
 
 TEST_F(TovexaBinaryTest, ReaderGoneBeforeThePrintStillExitsZero) {

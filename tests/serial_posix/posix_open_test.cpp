@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -171,6 +172,9 @@ std::string group_of(const std::string& path) {
     return entry != nullptr ? entry->gr_name : "?";
 }
 
+// An ordinary group that no test user is in.
+constexpr gid_t NOGROUP = 65534;
+
 // What the user can do follows the system's text. The open is refused through
 // the seam: tests may run as root, whom no permission stops.
 struct HintCase {
@@ -179,6 +183,9 @@ struct HintCase {
     mode_t mode;  // of the node at the attempt
     bool held_here;
     std::string (*description)(const std::string& node);
+    // The node's group, set where the tests run as root (whose ptys may
+    // belong to the group root); the case needs root when it is root's.
+    std::optional<gid_t> group = std::nullopt;
 };
 void PrintTo(const HintCase& c, std::ostream* os) {
     *os << c.why;
@@ -190,6 +197,10 @@ TEST_P(OpenFailureHint, FollowsTheSystemText) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     ASSERT_EQ(::chmod(pty.slave_path().c_str(), GetParam().mode), 0);
+    if (const auto group = GetParam().group; group && ::geteuid() == 0)
+        ASSERT_EQ(::chown(pty.slave_path().c_str(), static_cast<uid_t>(-1), *group), 0);
+    else if (group == gid_t{0})
+        GTEST_SKIP() << "giving the node to the group root needs root";
     TestFd holder(GetParam().held_here ? open_plain(pty.slave_path()) : -1);
     PosixSyscalls sys = real_posix_syscalls();
     sys.open_node = [err = GetParam().err](const std::string&, int, int*) { return err; };
@@ -213,7 +224,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string& node) {
                      return "Permission denied — ajoutez votre compte au groupe " + group_of(node) +
                             " (tovexa doctor)";
-                 }},
+                 },
+                 NOGROUP},
+        // Joining root's group would hand the account the whole machine.
+        HintCase{"denied, where the node's group is root: never join it", EACCES, 0660, false,
+                 [](const std::string&) {
+                     return std::string(
+                         "Permission denied — votre compte n'a pas le droit "
+                         "d'ouvrir ce port (tovexa doctor)");
+                 },
+                 gid_t{0}},
         HintCase{"denied, where joining the node's group would not help", EACCES, 0600, false,
                  [](const std::string&) {
                      return std::string(

@@ -1,6 +1,7 @@
 #include "child_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -78,6 +79,10 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         }
         if (run.umask)
             ::umask(*run.umask);
+        if (run.run_as && (::setgroups(0, nullptr) != 0 || ::setgid(run.run_as->second) != 0 ||
+                           ::setuid(run.run_as->first) != 0)) {
+            ::_exit(126);
+        }
         // A signal ignored here would stay ignored in the program.
         struct sigaction default_action {};
         default_action.sa_handler = SIG_DFL;

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovexa::testing {
@@ -20,6 +21,8 @@ struct ChildRun {
     std::optional<mode_t> umask;
     bool stdout_to_closed_pipe = false;  // the reader is gone before the child writes
     std::optional<std::string> stdout_path;  // an existing file or device, /dev/full say
+    // Another account to run as (user id, group id); needs root.
+    std::optional<std::pair<uid_t, gid_t>> run_as;
 };
 
 struct ChildResult {
