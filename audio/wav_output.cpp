@@ -163,8 +163,8 @@ Result<Temporary> create_temporary(const std::string& path) {
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
         const std::string candidate =
-            folder + temporary_name(name, "." + std::to_string(::getpid()) + "-" +
-                                              std::to_string(attempt));
+            folder +
+            temporary_name(name, "." + std::to_string(::getpid()) + "-" + std::to_string(attempt));
         // The permissions a new file would get: the process's umask applies.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
