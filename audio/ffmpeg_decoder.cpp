@@ -235,8 +235,8 @@ private:
         // has 70 times as many per second as the board keeps.
         const std::uint64_t length = board_length(frames, rate);
         if (length > max_length_ - decoded_length_) {
-            return fail("décodage MP3 : limit reached: longer than " +
-                        std::to_string(max_length_) + " samples at 44100 Hz");
+            return fail("décodage MP3 : limit reached: longer than " + std::to_string(max_length_) +
+                        " samples at 44100 Hz");
         }
         decoded_length_ += length;
         decoded_frames_ += frames;
@@ -307,8 +307,7 @@ Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> ex
     if (Status flushed = decoding.feed(nullptr); !flushed) {
         return flushed;
     }
-    if (container->weak_guess &&
-        track_bytes * 100 < source.size() * WEAK_GUESS_COVERAGE_PERCENT) {
+    if (container->weak_guess && track_bytes * 100 < source.size() * WEAK_GUESS_COVERAGE_PERCENT) {
         return fail(NO_FORMAT);
     }
     if (decoding.decoded() == 0) {

@@ -20,8 +20,7 @@ inline constexpr const char* TEXT_OUTPUT_IS_INPUT =
 // device and inode: through a hard or symbolic link too); "-" stands for
 // `stream_fd`. Nothing when either cannot be looked at: writing and reading
 // say why in their turn.
-Status refuse_output_over_input(const std::string& input, const std::string& output,
-                                int stream_fd);
+Status refuse_output_over_input(const std::string& input, const std::string& output, int stream_fd);
 
 // Whole or not at all: written to a temporary file in the same folder, then
 // renamed over `path`; on any failure the temporary file is removed and

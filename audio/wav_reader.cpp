@@ -266,8 +266,8 @@ Status read_wav(ByteSource& source, DecodedSink& sink) {
             if (is_unknown_size(length) || (riff_size_unknown && length > cursor.remaining())) {
                 const std::uint64_t whole =
                     cursor.remaining() - cursor.remaining() % format->block_align;
-                length = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                    whole, UINT32_MAX - UINT32_MAX % format->block_align));
+                length = static_cast<std::uint32_t>(
+                    std::min<std::uint64_t>(whole, UINT32_MAX - UINT32_MAX % format->block_align));
             }
             if (length % format->block_align != 0) {
                 return ill_formed("data chunk length is not a multiple of sample size");

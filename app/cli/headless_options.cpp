@@ -64,8 +64,9 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
         std::string reason = "option inconnue : " + typed;
         // Likely a file whose name starts with a dash.
         if (*entry.operands && !is_any_verbs_option(name)) {
-            reason += " ; un fichier dont le nom commence par un tiret se donne après -- : tovexa " +
-                      std::string(entry.name) + " -- " + typed;
+            reason +=
+                " ; un fichier dont le nom commence par un tiret se donne après -- : tovexa " +
+                std::string(entry.name) + " -- " + typed;
         }
         return reason;
     }

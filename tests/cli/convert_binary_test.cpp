@@ -129,9 +129,9 @@ TEST_F(ConvertTest, AnOutputThatIsTheInputIsRefused) {
     const std::string before = read_file(input).value_or("");
     fs::create_hard_link(input, output_folder() + "/lien_dur.wav");
     fs::create_symlink("son.wav", output_folder() + "/lien.wav");
-    for (const std::string& output : {input, output_folder() + "/./son.wav",
-                                      output_folder() + "/lien_dur.wav",
-                                      output_folder() + "/lien.wav"}) {
+    for (const std::string& output :
+         {input, output_folder() + "/./son.wav", output_folder() + "/lien_dur.wav",
+          output_folder() + "/lien.wav"}) {
         const auto converted = tovexa({"convert", input, "-o", output});
         EXPECT_EQ(converted.exit_status, 1) << output;
         EXPECT_EQ(converted.err,
@@ -213,33 +213,32 @@ TEST_P(ConvertRefusals, LeaveNoFileBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertRefusals,
-    ::testing::Values(RefusalCase{"a file the decoder cannot read",
-                                  {"convert", "{{in}}notes.mp3", "-o", "{{out}}son.wav"},
-                                  1,
-                                  "Erreur : MP3 illisible : "},
-                      RefusalCase{
-                          "a named pipe, refused at once",
-                          {"convert", "{{in}}tube.wav", "-o", "{{out}}son.wav"},
-                          1,
-                          "Erreur : lecture audio : un tube nommé n'est pas un fichier audio\n"},
-                      RefusalCase{"a folder that does not exist",
-                                  {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o",
-                                   "{{out}}absent/son.wav"},
-                                  1,
-                                  "Erreur : écriture audio : No such file or directory\n"},
-                      RefusalCase{"a sound shorter than one page",
-                                  {"convert", "{{in}}court.wav", "-o", "{{out}}son.wav"},
-                                  1,
-                                  "Erreur : son vide : rien à écrire\n"},
-                      RefusalCase{"a standard output that cannot be written",
-                                  {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o",
-                                   "/dev/full"},
-                                  1,
-                                  "Erreur : écriture audio : No space left on device\n"},
-                      RefusalCase{"no output named",
-                                  {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3"},
-                                  2,
-                                  "tovexa convert : -o manquant\n"}),
+    ::testing::Values(
+        RefusalCase{"a file the decoder cannot read",
+                    {"convert", "{{in}}notes.mp3", "-o", "{{out}}son.wav"},
+                    1,
+                    "Erreur : MP3 illisible : "},
+        RefusalCase{"a named pipe, refused at once",
+                    {"convert", "{{in}}tube.wav", "-o", "{{out}}son.wav"},
+                    1,
+                    "Erreur : lecture audio : un tube nommé n'est pas un fichier audio\n"},
+        RefusalCase{
+            "a folder that does not exist",
+            {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", "{{out}}absent/son.wav"},
+            1,
+            "Erreur : écriture audio : No such file or directory\n"},
+        RefusalCase{"a sound shorter than one page",
+                    {"convert", "{{in}}court.wav", "-o", "{{out}}son.wav"},
+                    1,
+                    "Erreur : son vide : rien à écrire\n"},
+        RefusalCase{"a device that is full",
+                    {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", "/dev/full"},
+                    1,
+                    "Erreur : écriture audio : No space left on device\n"},
+        RefusalCase{"no output named",
+                    {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3"},
+                    2,
+                    "tovexa convert : -o manquant\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -123,8 +123,8 @@ TEST_F(HeadlessTest, AnEmptySoundIsNeverWritten) {
 // fails the run, said once on standard error.
 TEST_F(HeadlessTest, AStandardOutputThatCannotBeWrittenIsAFailure) {
     const std::vector<std::vector<std::string>> runs = {
-        {"info"},          {"info", "--json"},  {"info", "--all"}, {"format", "--yes"},
-        {"info", "--help"}, {"convert", "--help"}, {"--help"},      {"--version"},
+        {"info"},           {"info", "--json"},    {"info", "--all"}, {"format", "--yes"},
+        {"info", "--help"}, {"convert", "--help"}, {"--help"},        {"--version"},
     };
     for (const auto& arguments : runs) {
         ChildRun run;

@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"what follows the end record is not read",
                   kGood + "\r\n" + EOF_RECORD + "\r\nsignature\n", kGoodBytes},
         ParseCase{"start address records are allowed",
-                  hex_record(0x03, 0, {0, 0, 0, 0xC1}) + "\n" + hex_record(0x05, 0, {0, 0, 0, 0xC1}) +
-                      "\n" + kGood + "\n" + EOF_RECORD,
+                  hex_record(0x03, 0, {0, 0, 0, 0xC1}) + "\n" +
+                      hex_record(0x05, 0, {0, 0, 0, 0xC1}) + "\n" + kGood + "\n" + EOF_RECORD,
                   kGoodBytes}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 

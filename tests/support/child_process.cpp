@@ -103,8 +103,8 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         result.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    result.out = run.stdout_to_closed_pipe || run.stdout_path ? ""
-                                                              : read_file(out_path).value_or("");
+    result.out =
+        run.stdout_to_closed_pipe || run.stdout_path ? "" : read_file(out_path).value_or("");
     result.err = read_file(err_path).value_or("");
     return result;
 }

@@ -19,7 +19,7 @@ struct ChildRun {
     std::map<std::string, std::optional<std::string>> env;
     std::string working_directory;  // empty: inherited
     std::optional<mode_t> umask;
-    bool stdout_to_closed_pipe = false;  // the reader is gone before the child writes
+    bool stdout_to_closed_pipe = false;      // the reader is gone before the child writes
     std::optional<std::string> stdout_path;  // an existing file or device, /dev/full say
     // Another account to run as (user id, group id); needs root.
     std::optional<std::pair<uid_t, gid_t>> run_as;
