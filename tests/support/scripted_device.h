@@ -19,6 +19,11 @@ struct ScriptedState {
     std::string fail_line;  // a line set fails with this text when not empty
     std::string fail_write;
     bool closed = false;
+    // Once the input runs out, these bytes over and over, one every
+    // `babble_every`: a port that never falls silent for a whole time-out.
+    std::string babble;
+    serial::Duration babble_every = std::chrono::seconds(1);
+    std::size_t babbled = 0;
     void feed(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 };
 
@@ -30,6 +35,13 @@ public:
 
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer,
                                   serial::Duration timeout) override {
+        if (state_->input.empty() && !state_->babble.empty() && !buffer.empty() &&
+            state_->babble_every <= timeout) {
+            clock_->advance(state_->babble_every);
+            buffer[0] = static_cast<std::uint8_t>(
+                state_->babble[state_->babbled++ % state_->babble.size()]);
+            return std::size_t{1};
+        }
         if (state_->input.empty()) {
             clock_->advance(timeout);
             return std::size_t{0};
