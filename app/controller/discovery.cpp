@@ -177,6 +177,7 @@ void AppController::show_read_failure(const std::string& error) {
     window.set_memory_fraction(0.0f);
     window.set_memory_text(text(board::MEMORY_TEXT_UNREAD));
     window.set_device_status(text(TEXT_READ_FAILED) + text(error));
+    reading_failed();
 }
 
 }  // namespace tovexa::app
