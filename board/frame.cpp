@@ -19,8 +19,8 @@ std::string checksum_mismatch(std::uint16_t received, std::uint16_t computed) {
 }
 
 // A byte inside a frame: silence there means the frame was cut short.
-Result<std::uint8_t> frame_byte(serial::SerialLink& link) {
-    auto byte = link.read_byte();
+Result<std::uint8_t> frame_byte(serial::SerialLink& link, serial::TimePoint deadline) {
+    auto byte = link.read_byte(deadline);
     if (!byte)
         return std::move(byte).take_error();
     if (!*byte)
@@ -28,10 +28,10 @@ Result<std::uint8_t> frame_byte(serial::SerialLink& link) {
     return **byte;
 }
 
-Status find_magic(serial::SerialLink& link) {
+Status find_magic(serial::SerialLink& link, serial::TimePoint deadline) {
     std::optional<std::uint8_t> previous;
     for (;;) {
-        auto byte = link.read_byte();
+        auto byte = link.read_byte(deadline);
         if (!byte)
             return std::move(byte).take_error();
         if (!*byte)
@@ -82,12 +82,14 @@ Result<FrameHeader> check_header(std::uint8_t code, std::uint8_t length_high,
 }
 
 Result<BoardFrame> read_reply(serial::SerialLink& link) {
-    if (auto found = find_magic(link); !found)
+    // Stray bytes, the header, the payload and the checksum together.
+    const serial::TimePoint deadline = link.reply_deadline();
+    if (auto found = find_magic(link, deadline); !found)
         return std::move(found).take_error();
 
     std::uint8_t head[3] = {};
     for (auto& b : head) {
-        auto byte = frame_byte(link);
+        auto byte = frame_byte(link, deadline);
         if (!byte)
             return std::move(byte).take_error();
         b = *byte;
@@ -99,7 +101,7 @@ Result<BoardFrame> read_reply(serial::SerialLink& link) {
     BoardFrame frame{header->code, {}};
     frame.payload.reserve(header->length);
     for (std::size_t i = 0; i < header->length; ++i) {
-        auto byte = frame_byte(link);
+        auto byte = frame_byte(link, deadline);
         if (!byte)
             return std::move(byte).take_error();
         frame.payload.push_back(*byte);
@@ -107,7 +109,7 @@ Result<BoardFrame> read_reply(serial::SerialLink& link) {
 
     std::uint16_t received = 0;
     for (int i = 0; i < 2; ++i) {
-        auto byte = frame_byte(link);
+        auto byte = frame_byte(link, deadline);
         if (!byte)
             return std::move(byte).take_error();
         received = static_cast<std::uint16_t>(received << 8 | *byte);

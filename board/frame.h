@@ -78,7 +78,7 @@ Status send_request(serial::SerialLink& link, std::uint8_t code,
 inline constexpr const char* TEXT_NO_FRAME = "fin de flux avant l'entête (magic C> non trouvé)";
 
 // Skips bytes up to the magic, then reads and checks one frame, one byte per
-// read within the link's time-out.
+// read within the link's time-out, the whole by the link's reply deadline.
 Result<BoardFrame> read_reply(serial::SerialLink& link);
 
 // Refuses an announced length above MAX_REPLY_PAYLOAD.

@@ -10,6 +10,7 @@
 
 #include "board/board_info.h"
 #include "board/date_stamp.h"
+#include "board/records.h"
 #include "common/result.h"
 #include "serial/port_device.h"
 #include "serial/serial_link.h"
@@ -38,11 +39,6 @@ struct BoardEnvironment {
 // later read may wait 30 s for a byte.
 Result<serial::SerialLink> open_board_link(const serial::Connector& connector,
                                            const std::string& port, bool long_timeout);
-
-// Whether a reading may stand without its list of sounds. For showing the
-// board it may: the list is then empty. A reading that decides or confirms
-// a change may not, since an empty list would read as "no sound".
-enum class Listing { MayFail, Required };
 
 // One reading on a link that open_board_link gave: the record, then its
 // sounds. A listing that fails or comes back empty is asked once more;

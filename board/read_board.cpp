@@ -25,11 +25,11 @@ Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing) {
     BoardInfo info = decode_info(reply->payload);
     // A listing that fails or comes back empty gets one more chance after a
     // drain.
-    auto listed = list_sounds(link);
+    auto listed = list_sounds(link, listing);
     if (!listed || listed->empty()) {
         serial::drain_input(link);
         // An empty list that the second asking fails to confirm stands.
-        if (auto again = list_sounds(link); again || !listed)
+        if (auto again = list_sounds(link, listing); again || !listed)
             listed = std::move(again);
     }
     if (listed)

@@ -105,6 +105,12 @@ std::uint32_t little_endian_32(std::span<const std::uint8_t> bytes) {
            std::uint32_t(bytes[3]) << 24;
 }
 
+std::string not_an_entry(std::size_t size) {
+    return std::string(NOT_AN_ENTRY_TEXT) + " (" + std::to_string(size) +
+           (size > 1 ? " octets" : " octet") + " au lieu de " + std::to_string(SOUND_ENTRY_SIZE) +
+           ")";
+}
+
 }  // namespace
 
 BoardInfo decode_info(std::span<const std::uint8_t> payload) {
@@ -158,7 +164,7 @@ std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> paylo
     return entry;
 }
 
-Result<std::vector<SoundEntry>> list_sounds(serial::SerialLink& link) {
+Result<std::vector<SoundEntry>> list_sounds(serial::SerialLink& link, Listing listing) {
     std::vector<SoundEntry> entries;
     std::uint8_t which = SOUND_ENTRY_FIRST;
     for (;;) {
@@ -168,6 +174,8 @@ Result<std::vector<SoundEntry>> list_sounds(serial::SerialLink& link) {
         auto reply = read_reply(link);
         if (!reply)
             return std::move(reply).take_error();
+        if (listing == Listing::Required && reply->payload.size() < SOUND_ENTRY_SIZE)
+            return fail(not_an_entry(reply->payload.size()));
         auto entry = decode_sound_entry(reply->payload);
         if (!entry)
             return entries;

@@ -35,6 +35,17 @@ inline constexpr std::size_t MAX_LISTED_SOUNDS = 256;
 inline constexpr const char* ENDLESS_LIST_TEXT =
     "liste des sons interminable : plus de 256 entrées";
 
+// Followed by " (n octets au lieu de 29)": a sound-entry request answered
+// with a payload too short to be an entry.
+inline constexpr const char* NOT_AN_ENTRY_TEXT =
+    "le bruiteur a répondu à la liste des sons par autre chose qu'une entrée";
+
+// Whether a reading may stand without its list of sounds. For showing the
+// board it may: the list is then empty. A reading that decides or confirms
+// a change may not, since an empty list would read as "no sound"; nor may
+// it take for the end of the list a reply that is no entry at all.
+enum class Listing { MayFail, Required };
+
 // Never fails: missing texts are empty, malformed numbers 0.
 BoardInfo decode_info(std::span<const std::uint8_t> payload);
 
@@ -46,7 +57,10 @@ std::string decode_sound_name(std::span<const std::uint8_t> bytes);
 std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> payload);
 
 // Asks for the first entry, then the next ones, until the board ends the
-// list; the text of the first failed request or reply otherwise.
-Result<std::vector<SoundEntry>> list_sounds(serial::SerialLink& link);
+// list; the text of the first failed request or reply otherwise. A reply too
+// short to be an entry ends the list too, unless the listing is required:
+// a refusal is no end marker.
+Result<std::vector<SoundEntry>> list_sounds(serial::SerialLink& link,
+                                            Listing listing = Listing::MayFail);
 
 }  // namespace tovexa::board

@@ -41,8 +41,11 @@ Status identify(ReplyReader& reader) {
         return s;
     std::string reply;
     int collected = 0;
+    // Echoes are skipped: a bootloader repeating its echo must not hold
+    // the loop past the reply's deadline.
+    const serial::TimePoint deadline = reader.link().reply_deadline();
     while (collected < 2) {
-        auto line = reader.read_line();
+        auto line = reader.read_line(deadline);
         if (!line)
             return std::move(line).take_error();
         if (collected == 0 && *line == IDENTIFY_ECHO)

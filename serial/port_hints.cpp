@@ -82,6 +82,7 @@ std::string hint_for(int err, const std::string& port) {
         case EBUSY:
             return held_hint(port);
         case EIO:
+        case ENOENT:
         case ENXIO:
         case ENODEV:
             return HINT_GONE;

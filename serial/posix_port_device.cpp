@@ -56,18 +56,23 @@ int poll_milliseconds(SteadyTime deadline) {
     return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
 }
 
-// 0 once the port is ready for `events` (or has hung up or failed, which
-// the following read or write reports), TIMED_OUT, or an errno value.
-int wait_until(int fd, short events, SteadyTime deadline) {
+struct Readiness {
+    int err = 0;  // TIMED_OUT, or an errno value; 0 when the port is ready
+    short events = 0;
+};
+
+// Once the port is ready for `events`, or has hung up or failed, which
+// `events` then tells.
+Readiness wait_until(int fd, short events, SteadyTime deadline) {
     for (;;) {
         pollfd request{fd, events, 0};
         const int ready = ::poll(&request, 1, poll_milliseconds(deadline));
         if (ready > 0)
-            return (request.revents & POLLNVAL) ? EBADF : 0;
+            return {(request.revents & POLLNVAL) ? EBADF : 0, request.revents};
         if (ready == 0)
-            return TIMED_OUT;
+            return {TIMED_OUT, 0};
         if (errno != EINTR)
-            return errno;
+            return {errno, 0};
     }
 }
 
@@ -83,14 +88,20 @@ public:
             return std::size_t{0};
         const SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const int waited = wait_until(handle_.get(), POLLIN, deadline);
-            if (waited == TIMED_OUT)
+            const Readiness ready = wait_until(handle_.get(), POLLIN, deadline);
+            if (ready.err == TIMED_OUT)
                 return std::size_t{0};
-            if (waited != 0)
-                return fail(port_failure_text(waited, port_));
+            if (ready.err != 0)
+                return fail(port_failure_text(ready.err, port_));
             const ssize_t count = ::read(handle_.get(), buffer.data(), buffer.size());
-            if (count >= 0)
+            if (count > 0)
                 return static_cast<std::size_t>(count);
+            // A raw terminal gives no end of data while it is there: nothing
+            // to read from a port that said it was readable, or a hang-up,
+            // is the adapter pulled out, which would otherwise read as a
+            // board that stays silent.
+            if (count == 0 || (ready.events & POLLHUP))
+                return fail(port_failure_text(EIO, port_));
             if (errno != EINTR && errno != EAGAIN)
                 return fail(port_failure_text(errno, port_));
         }
@@ -101,11 +112,11 @@ public:
             return std::size_t{0};
         const SteadyTime deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            const int waited = wait_until(handle_.get(), POLLOUT, deadline);
-            if (waited == TIMED_OUT)
+            const Readiness ready = wait_until(handle_.get(), POLLOUT, deadline);
+            if (ready.err == TIMED_OUT)
                 return fail(WRITE_TIMED_OUT);
-            if (waited != 0)
-                return fail(port_failure_text(waited, port_));
+            if (ready.err != 0)
+                return fail(port_failure_text(ready.err, port_));
             const ssize_t count = ::write(handle_.get(), bytes.data(), bytes.size());
             if (count > 0)
                 return static_cast<std::size_t>(count);
@@ -149,14 +160,6 @@ Status apply_raw_mode(int fd, const std::string& port, const PosixSyscalls& sys)
         return fail(port_failure_text(err, port));
     if (!same_flags(applied, actual))
         return fail(SETTINGS_MISMATCH);
-    return {};
-}
-
-Status make_blocking(int fd, const std::string& port) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        return fail(port_failure_text(errno, port));
-    }
     return {};
 }
 
@@ -220,8 +223,9 @@ Result<std::unique_ptr<PortDevice>> open_posix_port(const std::string& port, std
         return std::move(s).take_error();
     if (::tcflush(fd, TCIOFLUSH) == -1)
         return fail(port_failure_text(errno, port));
-    if (auto s = make_blocking(fd, port); !s)
-        return std::move(s).take_error();
+    // The descriptor stays non-blocking: every read and write waits in
+    // poll, bounded by its time-out, and a write then takes only what the
+    // port has room for instead of blocking until all of it has gone.
     if (auto s = apply_line_format(fd, baud, port, syscalls); !s)
         return std::move(s).take_error();
 

@@ -8,15 +8,16 @@ constexpr std::uint8_t CR = 0x0D;
 constexpr std::uint8_t LF = 0x0A;
 }  // namespace
 
-Result<std::optional<std::uint8_t>> ReplyReader::next_byte() {
+Result<std::optional<std::uint8_t>> ReplyReader::next_byte(TimePoint deadline) {
     if (pushed_back_) {
         const auto byte = *pushed_back_;
         pushed_back_.reset();
         return std::optional<std::uint8_t>{byte};
     }
-    return link_->read_byte();
+    return link_->read_byte(deadline);
 }
 
+// Within one time-out whatever the line's deadline: the line is whole.
 Status ReplyReader::finish_carriage_return() {
     auto next = link_->read_byte();
     if (!next)
@@ -27,7 +28,11 @@ Status ReplyReader::finish_carriage_return() {
 }
 
 Result<std::string> ReplyReader::read_line() {
-    auto first = next_byte();
+    return read_line(link_->reply_deadline());
+}
+
+Result<std::string> ReplyReader::read_line(TimePoint deadline) {
+    auto first = next_byte(deadline);
     if (!first)
         return std::move(first).take_error();
     if (!*first)
@@ -42,7 +47,7 @@ Result<std::string> ReplyReader::read_line() {
 
     std::string line(1, static_cast<char>(**first));
     while (line.size() < LONGEST_REPLY_LINE) {
-        auto next = link_->read_byte();
+        auto next = link_->read_byte(deadline);
         if (!next)
             return std::move(next).take_error();
         if (!*next || **next == LF)

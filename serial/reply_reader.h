@@ -21,11 +21,15 @@ public:
 
     SerialLink& link() { return *link_; }
     // The next line without its terminator; "timeout ISP: aucune réponse"
-    // when not even its first byte arrives.
+    // when not even its first byte arrives, ENDLESS_REPLY_TEXT when it is
+    // not whole by the link's reply deadline.
     Result<std::string> read_line();
+    // The same, for a line that must be whole by `deadline`: one of several
+    // that make up a reply.
+    Result<std::string> read_line(TimePoint deadline);
 
 private:
-    Result<std::optional<std::uint8_t>> next_byte();
+    Result<std::optional<std::uint8_t>> next_byte(TimePoint deadline);
     // After a CR: swallow an LF, keep any other byte for the next line.
     Status finish_carriage_return();
 

@@ -1,5 +1,6 @@
 #include "serial/serial_link.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tovexa::serial {
@@ -9,8 +10,12 @@ SerialLink::SerialLink(std::string port_name, std::uint32_t baud,
     : port_name_(std::move(port_name)), baud_(baud), device_(std::move(device)), clock_(&clock) {}
 
 Status SerialLink::write_all(std::span<const std::uint8_t> bytes) {
+    // The time-out bounds the whole write, however little the port takes
+    // at a time.
+    const TimePoint deadline = clock_->now() + timeout_;
     while (!bytes.empty()) {
-        auto written = device_->write_some(bytes, timeout_);
+        const Duration left = std::max(Duration::zero(), deadline - clock_->now());
+        auto written = device_->write_some(bytes, left);
         if (!written)
             return std::move(written).take_error();
         bytes = bytes.subspan(*written);
@@ -23,8 +28,29 @@ Status SerialLink::write_all(std::string_view text) {
 }
 
 Result<std::optional<std::uint8_t>> SerialLink::read_byte() {
+    return read_byte_within(timeout_);
+}
+
+TimePoint SerialLink::reply_deadline() const {
+    return clock_->now() + timeout_ + REPLY_ALLOWANCE;
+}
+
+Result<std::optional<std::uint8_t>> SerialLink::read_byte(TimePoint deadline) {
+    const TimePoint now = clock_->now();
+    if (now >= deadline)
+        return fail(ENDLESS_REPLY_TEXT);
+    const Duration wait = std::min(timeout_, deadline - now);
+    auto byte = read_byte_within(wait);
+    // Nothing within a wait the deadline cut short is no silence of a
+    // whole time-out: the reply has simply run out of time.
+    if (byte && !*byte && wait < timeout_)
+        return fail(ENDLESS_REPLY_TEXT);
+    return byte;
+}
+
+Result<std::optional<std::uint8_t>> SerialLink::read_byte_within(Duration wait) {
     std::uint8_t byte = 0;
-    auto count = device_->read_some(std::span(&byte, 1), timeout_);
+    auto count = device_->read_some(std::span(&byte, 1), wait);
     if (!count)
         return std::move(count).take_error();
     if (*count == 0)
@@ -77,11 +103,12 @@ Status reset_to_bootloader(SerialLink& link) {
 }
 
 void drain_input(SerialLink& link) {
+    const TimePoint give_up = link.clock().now() + DRAIN_LIMIT;
     link.set_timeout(DRAIN_TIMEOUT);
     std::array<std::uint8_t, DRAIN_CHUNK> chunk{};
     for (;;) {
         auto count = link.read_some(chunk);
-        if (!count || *count == 0)
+        if (!count || *count == 0 || link.clock().now() >= give_up)
             break;
     }
     link.set_timeout(DEFAULT_TIMEOUT);

@@ -23,6 +23,17 @@ inline constexpr Duration DEFAULT_TIMEOUT = 1500ms;
 inline constexpr Duration DRAIN_TIMEOUT = 50ms;
 inline constexpr Duration LONG_TIMEOUT = 30s;
 inline constexpr std::size_t DRAIN_CHUNK = 256;
+// A port that never falls silent for a whole time-out (a babbling board,
+// line noise) must still end every reading. A reply may take the wait for
+// its first byte (the link's time-out) and this much more: far beyond the
+// longest reply, 4103 bytes of a frame or a line of 512, at the slower rate.
+inline constexpr Duration REPLY_ALLOWANCE = 2s;
+// The drain stops after this long even when bytes keep coming; the board's
+// start-up output takes a few milliseconds.
+inline constexpr Duration DRAIN_LIMIT = 500ms;
+inline constexpr const char* ENDLESS_REPLY_TEXT =
+    "réponse interminable : le port reçoit des octets sans qu'une réponse complète arrive — "
+    "parasites sur la ligne ?";
 
 class SerialLink {
 public:
@@ -39,12 +50,19 @@ public:
     // No byte (std::nullopt) on a time-out or end of data; an error only for
     // a real failure of the port.
     Result<std::optional<std::uint8_t>> read_byte();
+    // When a reply whose first byte is awaited from now on must be whole.
+    TimePoint reply_deadline() const;
+    // A byte of a reply due by `deadline`: as read_byte, but waits no later
+    // than it and fails with ENDLESS_REPLY_TEXT once it has passed.
+    Result<std::optional<std::uint8_t>> read_byte(TimePoint deadline);
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer);
     void set_timeout(Duration timeout) { timeout_ = timeout; }
     Status set_rts(bool asserted);
     Status set_dtr(bool asserted);
 
 private:
+    Result<std::optional<std::uint8_t>> read_byte_within(Duration wait);
+
     std::string port_name_;
     std::uint32_t baud_;
     std::unique_ptr<PortDevice> device_;
@@ -58,7 +76,8 @@ Result<SerialLink> open_link(const Connector& connector, const std::string& port
 
 Status reset_to_application(SerialLink& link);
 Status reset_to_bootloader(SerialLink& link);
-// Throws away whatever the port has received; never fails.
+// Throws away whatever the port has received, for at most DRAIN_LIMIT;
+// never fails.
 void drain_input(SerialLink& link);
 
 }  // namespace tovexa::serial

@@ -7,9 +7,9 @@
 //   flash <hex bytes, SIM_FLASH_SIZE of them>
 //   end
 
-#include <fstream>
 #include <sstream>
 
+#include "common/file_bytes.h"
 #include "sim/simulated_board.h"
 
 namespace tovexa::sim {
@@ -68,9 +68,10 @@ bool read_byte_field(std::istringstream& in, std::uint8_t& out) {
 }  // namespace
 
 bool SimulatedBoard::load(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    return file && (text << file.rdbuf()) && take_state(text.str());
+    // Closed on exec and refused when it is a pipe or a device, as the
+    // state file is when the port opens.
+    auto bytes = read_file_bytes(path, MAX_STATE_BYTES);
+    return bytes && take_state(std::string(bytes->begin(), bytes->end()));
 }
 
 bool SimulatedBoard::take_state(const std::string& text) {

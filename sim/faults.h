@@ -35,6 +35,10 @@ struct Faults {
     // another firmware would.
     std::optional<std::array<std::uint8_t, 2>> firmware_guard;
     int port_held = 0;  // opening fails as if another user held the port
+    // The line never falls silent: noise, one byte every `babble_every`,
+    // never a frame nor a line end, drowns whatever the board answers.
+    bool babble = false;
+    serial::Duration babble_every = std::chrono::milliseconds(1);
 };
 
 // Counts down a fault that is on; tells whether it applies this time.

@@ -1,6 +1,8 @@
 #include "sim/simulated_port_device.h"
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 
 #include "sim/simulated_port.h"
 
@@ -40,12 +42,34 @@ void SimulatedPortDevice::queue(const Bytes& bytes, serial::Duration delay) {
     }
 }
 
+std::size_t SimulatedPortDevice::read_noise(std::span<std::uint8_t> buffer,
+                                            serial::Duration timeout, serial::Duration every) {
+    // Lone C's, never followed by '>', and no line end: neither a frame nor
+    // a bootloader's line ever forms.
+    constexpr std::uint8_t NOISE[] = {'C', 'x', 0x00, 'C', 'C', 0xFF, '~'};
+    const serial::TimePoint now = clock_->now();
+    const serial::TimePoint due = std::max(next_noise_, now);
+    if (due > now + timeout) {
+        clock_->sleep_for(timeout);
+        return 0;
+    }
+    clock_->sleep_until(due);
+    buffer[0] = NOISE[noise_sent_++ % std::size(NOISE)];
+    next_noise_ = due + std::max(every, serial::Duration{1});
+    return 1;
+}
+
 Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffer,
                                                    serial::Duration timeout) {
     if (auto memory = board_->storage_status(); !memory)
         return std::move(memory).take_error();
     if (buffer.empty())
         return std::size_t{0};
+    const auto babble = board_->with_faults([](Faults& f) {
+        return f.babble ? std::optional<serial::Duration>(f.babble_every) : std::nullopt;
+    });
+    if (babble)
+        return read_noise(buffer, timeout, *babble);
     const serial::TimePoint now = clock_->now();
     if (incoming_.empty() || incoming_.front().due > now + timeout) {
         clock_->sleep_for(timeout);

@@ -46,6 +46,10 @@ private:
                         std::uint32_t baud, bool paced);
     serial::Duration byte_time() const;
     void queue(const Bytes& bytes, serial::Duration delay);
+    // A board that babbles: one noise byte every `every`, in place of what
+    // it would answer.
+    std::size_t read_noise(std::span<std::uint8_t> buffer, serial::Duration timeout,
+                           serial::Duration every);
 
     std::shared_ptr<SimulatedBoard> board_;
     serial::Clock* clock_;
@@ -53,6 +57,8 @@ private:
     bool paced_;
     std::deque<Incoming> incoming_;
     serial::TimePoint line_free_{};  // when the last byte written leaves the line
+    serial::TimePoint next_noise_{};
+    std::size_t noise_sent_ = 0;
 };
 
 // Opens simulated_port_name(k) on boards[k]; any other name goes to

@@ -18,6 +18,8 @@ namespace {
 // Another process may replace the file between our open and our lock; each
 // time that happens the open starts again.
 constexpr int OPEN_ATTEMPTS = 3;
+// As the system's own limit on links followed in one path (ELOOP).
+constexpr int MAX_LINK_HOPS = 40;
 
 std::string system_text(int err) {
     return std::generic_category().message(err);
@@ -51,7 +53,8 @@ struct Temporary {
 
 Result<Temporary> write_temporary(const std::string& path, std::string_view text) {
     std::string name = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(name.data());
+    // Closed on exec: a program started meanwhile would keep the lock.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return save_failed(path, errno);
     if (!write_all(fd, text) || ::fsync(fd) != 0) {
@@ -110,16 +113,34 @@ Result<Created> create_locked(const std::string& path, std::string_view fresh) {
     return Created{fd.release()};
 }
 
+// Where a chain of symbolic links ends, each relative one taken from the
+// folder of its link; `path` itself when it is no link. The state lives
+// there: replacing the link by a file would leave the target behind.
+std::string final_target(const std::string& path) {
+    std::filesystem::path current(path);
+    for (int hop = 0; hop < MAX_LINK_HOPS; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(current, error)))
+            break;
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error)
+            break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current.string();
+}
+
 }  // namespace
 
 Result<std::string> StateFile::lock_and_read(std::string_view fresh) {
+    const std::string target = final_target(path_);
     for (int attempt = 0; attempt < OPEN_ATTEMPTS; ++attempt) {
         // Non-blocking, so that a FIFO named by mistake cannot hang the open.
-        UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        UniqueFd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
         if (fd.get() < 0) {
             if (errno != ENOENT)
-                return read_failed(path_, errno);
-            auto created = create_locked(path_, fresh);
+                return read_failed(target, errno);
+            auto created = create_locked(target, fresh);
             if (!created)
                 return std::move(created).take_error();
             if (const int* held = std::get_if<int>(&*created)) {
@@ -131,17 +152,17 @@ Result<std::string> StateFile::lock_and_read(std::string_view fresh) {
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
             if (errno == EWOULDBLOCK)
                 return fail(LOCK_HELD_TEXT);
-            return read_failed(path_, errno);
+            return read_failed(target, errno);
         }
-        if (!same_file(fd.get(), path_))
+        if (!same_file(fd.get(), target))
             continue;
         struct stat info {};
         if (::fstat(fd.get(), &info) != 0)
-            return read_failed(path_, errno);
+            return read_failed(target, errno);
         // Anything but a regular file gives text that is refused as a state.
         if (!S_ISREG(info.st_mode))
             return std::string();
-        auto text = read_bounded(fd.get(), path_);
+        auto text = read_bounded(fd.get(), target);
         if (!text)
             return text;
         locked_.reset(fd.release());
@@ -151,25 +172,26 @@ Result<std::string> StateFile::lock_and_read(std::string_view fresh) {
 }
 
 Status StateFile::replace(std::string_view text) {
-    auto temporary = write_temporary(path_, text);
+    const std::string target = final_target(path_);
+    auto temporary = write_temporary(target, text);
     if (!temporary)
         return std::move(temporary).take_error();
     UniqueFd fd(temporary->fd);
     // A replaced file keeps its permissions.
     struct stat old {};
-    if (::stat(path_.c_str(), &old) == 0)
+    if (::stat(target.c_str(), &old) == 0)
         (void)::fchmod(fd.get(), old.st_mode & 07777);
     if (locked() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::unlink(temporary->name.c_str());
-        return save_failed(path_, err);
+        return save_failed(target, err);
     }
-    if (::rename(temporary->name.c_str(), path_.c_str()) != 0) {
+    if (::rename(temporary->name.c_str(), target.c_str()) != 0) {
         const int err = errno;
         ::unlink(temporary->name.c_str());
-        return save_failed(path_, err);
+        return save_failed(target, err);
     }
-    sync_folder(path_);
+    sync_folder(target);
     if (locked()) {
         // The old file's lock goes with it; the new one is already held.
         locked_.reset(fd.release());

@@ -3,7 +3,8 @@
 // is open the file is held with an exclusive flock, as a real port is, so
 // that another process cannot open the same board meanwhile. Every change
 // replaces it whole (a temporary file in the same folder, fsync, rename), so
-// that a crash leaves the old state or the new one, never half of one.
+// that a crash leaves the old state or the new one, never half of one. A
+// path that is a symbolic link names its target: that is what is replaced.
 
 #include <string>
 #include <string_view>

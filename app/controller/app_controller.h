@@ -86,6 +86,8 @@ private:
     // measured against the record shown, and heard through `output_`.
     void sound_choice_changed();
     void record_changed();
+    // No record will come of the reading under way.
+    void reading_failed();
     void analyse_sound();
     struct AnalysedSound {
         std::size_t pages = 0;
@@ -127,6 +129,11 @@ private:
     ChosenFile chosen_audio_;
     // The chosen sound as the board will play it, once analysed.
     std::vector<std::int16_t> playback_;
+    // The last analysis started has not given its result yet.
+    bool analysing_ = false;
+    // One was dropped with the record it measured against while a reading
+    // is under way: the reading's outcome starts it again.
+    bool analysis_awaits_reading_ = false;
     std::unique_ptr<SoundOutput> output_;
 };
 

@@ -179,6 +179,7 @@ void AppController::show_read_failure(const std::string& error) {
     window.set_memory_text(text(board::MEMORY_TEXT_UNREAD));
     if (!is_awaiting_firmware(error)) {
         window.set_device_status(text(TEXT_READ_FAILED) + text(error));
+        reading_failed();
         return;
     }
     // Not a failure to read again: the board needs its firmware, and the

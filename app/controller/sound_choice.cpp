@@ -65,16 +65,33 @@ void AppController::record_changed() {
         return;
     }
     // The board is being read again, or could not be: the line waits for a
-    // record, and the sound, which has not changed, may still be heard.
+    // record, and the sound, which has not changed, may still be heard. An
+    // analysis still measuring it against the record that went is dropped;
+    // it starts again once the reading under way has given a record or
+    // failed, and at once when no reading follows, or nothing could ever be
+    // heard.
+    const bool cut_short = analysing_;
     ++*latest_analysis_;
+    analysing_ = false;
     show_analysis_line({});
     show_listening();
+    if (cut_short && window_->device_connected())
+        analysis_awaits_reading_ = true;
+    else if (cut_short)
+        analyse_sound();
+}
+
+void AppController::reading_failed() {
+    if (analysis_awaits_reading_)
+        analyse_sound();
 }
 
 void AppController::analyse_sound() {
     if (!window_)
         return;
     const std::uint64_t generation = ++*latest_analysis_;
+    analysing_ = false;
+    analysis_awaits_reading_ = false;
     playback_.clear();
     WorkerJob job = new_job(JobKind::AnalyseSound);
     job.audio_path = audio_file();
@@ -94,6 +111,7 @@ void AppController::analyse_sound() {
         show_analysis_line({TEXT_ANALYSING, ui::ANALYSIS_STANDARD, true});
     show_listening();
 
+    analysing_ = true;
     const Status started = start_job(std::move(job), [this, analyse = operations_.analyse_sound,
                                                       generation](const WorkerJob& job) {
         auto samples = analyse(job.audio_path, job.conversion, job.record);
@@ -110,8 +128,10 @@ void AppController::analyse_sound() {
                 show_analysis(generation, record, std::move(analysis));
         });
     });
-    if (!started)
+    if (!started) {
+        analysing_ = false;
         show_analysis_line({started.error(), ui::ANALYSIS_ERROR, false});
+    }
 }
 
 void AppController::show_analysis(std::uint64_t generation,
@@ -120,6 +140,7 @@ void AppController::show_analysis(std::uint64_t generation,
     // A newer path, newer options or a newer record took its place.
     if (generation != latest_analysis_->load())
         return;
+    analysing_ = false;
     if (!analysis) {
         if (record)
             show_analysis_line(analysis_line(*record, fail(analysis.error())));

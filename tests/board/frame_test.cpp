@@ -2,12 +2,14 @@
 
 #include "board/frame.h"
 #include "board_tables.h"
+#include "scratch_dir.h"
 #include "scripted_device.h"
 
 namespace tovexa::board {
 namespace {
 
 using serial::ManualClock;
+using namespace std::chrono_literals;
 
 std::string as_text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -132,6 +134,45 @@ TEST(ReadReplyTiming, SilenceEndsAfterOneTimeout) {
     ASSERT_FALSE(reply);
     EXPECT_EQ(clock.elapsed(), serial::DEFAULT_TIMEOUT);
 }
+
+// A port that never falls silent for a whole time-out: noise, or a reply
+// whose bytes trickle in. Each ends at the reply's deadline.
+struct BabbleCase {
+    const char* why;
+    std::string input;  // before the babble
+    std::string babble;
+    serial::Duration every;
+};
+void PrintTo(const BabbleCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class ReadReplyBabble : public ::testing::TestWithParam<BabbleCase> {};
+
+TEST_P(ReadReplyBabble, EndsAtTheReplysDeadline) {
+    const testing::AlarmGuard guard(10);
+    const auto& c = GetParam();
+    ManualClock clock;
+    testing::ScriptedState state;
+    state.feed(c.input);
+    state.babble = c.babble;
+    state.babble_every = c.every;
+    auto link =
+        serial::open_link(testing::scripted_connector(state, clock), "/dev/x", serial::BOARD_BAUD);
+    ASSERT_TRUE(link);
+    auto reply = read_reply(*link);
+    ASSERT_FALSE(reply) << c.why;
+    EXPECT_EQ(reply.error(), serial::ENDLESS_REPLY_TEXT) << c.why;
+    EXPECT_LE(clock.elapsed(), serial::DEFAULT_TIMEOUT + serial::REPLY_ALLOWANCE) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Babble, ReadReplyBabble,
+    ::testing::Values(BabbleCase{"line noise, lone C included, at full speed", "", "xC", 10us},
+                      BabbleCase{"noise trickling in one byte a second", "", "xC", 1s},
+                      BabbleCase{"a payload of 4096 bytes trickling in",
+                                 std::string("C>\x08\x10\x00", 5), "p", 1s}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(ReadReplyFailures, TheLinksOwnFailureIsPassedOnUnchanged) {
     ManualClock clock;

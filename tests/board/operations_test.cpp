@@ -4,6 +4,7 @@
 #include "board/operations.h"
 #include "board/records.h"
 #include "board_tables.h"
+#include "scratch_dir.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -127,21 +128,51 @@ INSTANTIATE_TEST_SUITE_P(
                        f.silence = ALWAYS;
                        f.only_command = CMD_SOUND_ENTRY;
                    },
-                   "le formatage a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC}));
+                   "le formatage a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC},
+        FormatCase{
+            "not erased, and the listing refused afterwards",
+            [](sim::Faults& f) {
+                f.skip_erase = 1;
+                f.refuse = ALWAYS;
+                f.refused_command = CMD_SOUND_ENTRY;
+            },
+            "le formatage a été envoyé mais n'a pas pu être confirmé : " + REFUSED_LISTING}));
 
-TEST_F(BoardFixture, AReadingThatOnlyShowsTheBoardStandsWithoutItsSounds) {
+struct ListingCase {
+    const char* why;
+    void (*set)(sim::Faults&);
+    std::string error;  // of a reading that needs the list
+};
+
+class UnlistedSounds : public BoardFixture, public ::testing::WithParamInterface<ListingCase> {};
+
+TEST_P(UnlistedSounds, FailOnlyAReadingThatNeedsTheList) {
     ASSERT_TRUE(board->store_sound(stored("A", 5000)));
-    set([](sim::Faults& f) {
-        f.silence = ALWAYS;
-        f.only_command = CMD_SOUND_ENTRY;
-    });
+    sim::Faults faults;
+    GetParam().set(faults);
+    board->set_faults(faults);
     auto shown = read_board_info(connector, PORT);
-    ASSERT_TRUE(shown) << shown.error();
-    EXPECT_TRUE(shown->sound_entries.empty());
+    ASSERT_TRUE(shown) << GetParam().why << ": " << shown.error();
+    EXPECT_TRUE(shown->sound_entries.empty()) << GetParam().why;
     auto deciding = read_board_info(connector, PORT, Listing::Required);
-    ASSERT_FALSE(deciding);
-    EXPECT_EQ(deciding.error(), NO_MAGIC);
+    ASSERT_FALSE(deciding) << GetParam().why;
+    EXPECT_EQ(deciding.error(), GetParam().error) << GetParam().why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Board, UnlistedSounds,
+                         ::testing::Values(ListingCase{"the listing goes unanswered",
+                                                       [](sim::Faults& f) {
+                                                           f.silence = ALWAYS;
+                                                           f.only_command = CMD_SOUND_ENTRY;
+                                                       },
+                                                       NO_MAGIC},
+                                           // A refusal is no end of the list.
+                                           ListingCase{"the listing is refused",
+                                                       [](sim::Faults& f) {
+                                                           f.refuse = ALWAYS;
+                                                           f.refused_command = CMD_SOUND_ENTRY;
+                                                       },
+                                                       REFUSED_LISTING}));
 
 TEST_F(BoardFixture, ASilentBoardFailsFiveTimesAfterAboutTwelveAndAHalfSeconds) {
     set([](sim::Faults& f) { f.silence = ALWAYS; });
@@ -188,6 +219,21 @@ TEST_F(BoardFixture, AnyOtherFailureIsNotChecked) {
     set([](sim::Faults& f) { f.bad_checksum = ALWAYS; });
     EXPECT_FALSE(read_board_info(connector, PORT, Listing::MayFail, check));
     EXPECT_EQ(asked, 0);
+}
+
+TEST_F(BoardFixture, ABabblingBoardEndsEveryAttemptAtItsDeadline) {
+    const testing::AlarmGuard guard(30);
+    set([](sim::Faults& f) { f.babble = true; });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_FALSE(info);
+    EXPECT_EQ(info.error(), serial::ENDLESS_REPLY_TEXT);
+    EXPECT_EQ(requests(CMD_INFO).size(), 5u);
+    // 5 × (restart 120 ms + settle + the drain's limit + the reply's
+    // deadline + pause), each wait overshooting by one noise byte at most.
+    const serial::Duration attempt = 120ms + SETTLE_WAIT + serial::DRAIN_LIMIT +
+                                     serial::DEFAULT_TIMEOUT + serial::REPLY_ALLOWANCE +
+                                     RETRY_PAUSE + 2 * sim::Faults{}.babble_every;
+    EXPECT_LE(clock.elapsed(), READ_ATTEMPTS * attempt);
 }
 
 TEST_F(BoardFixture, AHeldPortFailsFiveTimesWithOnlyThePauses) {

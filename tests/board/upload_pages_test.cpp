@@ -138,19 +138,43 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "le son a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC}));
 
-TEST_F(PagesFixture, ASoundListThatCannotBeReadStopsTheWriteBeforeItsHeader) {
+struct UnlistedCase {
+    const char* why;
+    void (*set)(sim::Faults&);
+    std::string error;
+};
+
+class UnlistedBeforeAWrite : public PagesFixture,
+                             public ::testing::WithParamInterface<UnlistedCase> {};
+
+TEST_P(UnlistedBeforeAWrite, StopsTheWriteBeforeItsHeader) {
     // Three sounds stored: an empty list taken for the truth would let a
     // fourth one through.
     store(3);
     sim::Faults faults;
-    faults.silence = sim::ALWAYS;
-    faults.only_command = CMD_SOUND_ENTRY;
+    GetParam().set(faults);
     board->set_faults(faults);
     auto written = write("quatre.wav", 1);
-    ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), NO_MAGIC);
-    EXPECT_EQ(board_changes(), 0u);
+    ASSERT_FALSE(written) << GetParam().why;
+    EXPECT_EQ(written.error(), GetParam().error) << GetParam().why;
+    EXPECT_EQ(board_changes(), 0u) << GetParam().why;
+    EXPECT_EQ(board->sounds().size(), 3u) << GetParam().why;
 }
+
+INSTANTIATE_TEST_SUITE_P(Board, UnlistedBeforeAWrite,
+                         ::testing::Values(UnlistedCase{"the listing goes unanswered",
+                                                        [](sim::Faults& f) {
+                                                            f.silence = sim::ALWAYS;
+                                                            f.only_command = CMD_SOUND_ENTRY;
+                                                        },
+                                                        NO_MAGIC},
+                                           // A refusal is no end of the list.
+                                           UnlistedCase{"the listing is refused",
+                                                        [](sim::Faults& f) {
+                                                            f.refuse = sim::ALWAYS;
+                                                            f.refused_command = CMD_SOUND_ENTRY;
+                                                        },
+                                                        REFUSED_LISTING}));
 
 struct NameCase {
     const char* why;

@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"info", "--port", "/dev/tovexa-no-such-port"},
                     1,
                     "Erreur : ouverture /dev/tovexa-no-such-port échouée: No such file or "
-                    "directory\n"}),
+                    "directory — le TOVEX a été débranché ?\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 struct RefusalCase {

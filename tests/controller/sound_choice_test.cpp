@@ -158,6 +158,8 @@ enum class Emptied { PathCleared, ReadingFailed, PathOfNoFile, PathOfAFolder };
 struct NothingToSayCase {
     const char* why;
     Emptied how;
+    // The file, which has not changed, is decoded again, without a record.
+    bool decoded_again = false;
 };
 
 class NothingToSayTest : public SoundChoiceTest,
@@ -196,17 +198,18 @@ TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
 
     EXPECT_EQ(window.analysis_text(), "");
     EXPECT_TRUE(window.sound_fits());
-    EXPECT_EQ(analyses().size(), 1u) << "nothing more decoded";
+    const auto calls = analyses();
+    ASSERT_EQ(calls.size(), GetParam().decoded_again ? 2u : 1u);
+    EXPECT_FALSE(calls.back().record && GetParam().decoded_again);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Analysis, NothingToSayTest,
-    ::testing::Values(NothingToSayCase{"the path cleared", Emptied::PathCleared},
-                      NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed},
-                      NothingToSayCase{"a path being typed names no file yet",
-                                       Emptied::PathOfNoFile},
-                      NothingToSayCase{"a path being typed names a folder on the way",
-                                       Emptied::PathOfAFolder}),
+    ::testing::Values(
+        NothingToSayCase{"the path cleared", Emptied::PathCleared},
+        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed, true},
+        NothingToSayCase{"a path being typed names no file yet", Emptied::PathOfNoFile},
+        NothingToSayCase{"a path being typed names a folder on the way", Emptied::PathOfAFolder}),
     ByWhy{});
 
 // --- Listening ------------------------------------------------------------
@@ -308,6 +311,52 @@ TEST_F(SoundChoiceTest, WhatPlaysCanBeStoppedWhileTheBoardIsReadAgain) {
     EXPECT_FALSE(window.listening());
     EXPECT_EQ(board->speaker->stops, 1);
 }
+
+// The record the analysis was measuring against goes, and no other comes:
+// the sound is analysed again without a record, to be heard.
+enum class RecordGone { ReadingFailed, TovexGone };
+
+struct RecordGoneCase {
+    const char* why;
+    RecordGone how;
+};
+
+class RecordGoneTest : public SoundChoiceTest,
+                       public ::testing::WithParamInterface<RecordGoneCase> {};
+
+TEST_P(RecordGoneTest, LeavesTheSoundBeingAnalysedToBeHeard) {
+    board->speaker->present = true;
+    show_record(record_with(104));
+    auto slow = std::make_shared<Gate>();
+    board->analysis_gates = {slow};
+    board->decoded = {sound_of(3), sound_of(3)};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    ASSERT_TRUE(pump_until([&] { return analyses().size() == 1; }));
+
+    if (GetParam().how == RecordGone::ReadingFailed) {
+        board->info = fail("fin de flux");
+        controller->discover_board();
+        ASSERT_TRUE(pump_until([&] { return window.device_status().startsWith("Détecté mais"); }));
+    } else {
+        board->ports = std::vector<PortEntry>{};
+        controller->discover_board();
+        ASSERT_FALSE(window.device_connected());
+    }
+    slow->open();
+    settle_analyses(2);
+
+    const auto calls = analyses();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_FALSE(calls.back().record) << "the record no longer shown is not used";
+    EXPECT_TRUE(window.can_listen());
+    EXPECT_EQ(window.analysis_text(), "") << "no record to measure the sound against";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analysis, RecordGoneTest,
+    ::testing::Values(RecordGoneCase{"the board's reading failed", RecordGone::ReadingFailed},
+                      RecordGoneCase{"the TOVEX is no longer listed", RecordGone::TovexGone}),
+    ByWhy{});
 
 TEST_F(SoundChoiceTest, AnOutputThatWillNotStartSaysSo) {
     board->speaker->present = true;

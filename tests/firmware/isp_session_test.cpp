@@ -5,8 +5,12 @@
 #include <algorithm>
 
 #include "firmware/firmware_image.h"
+#include "firmware/isp_commands.h"
+#include "firmware/isp_session.h"
 #include "firmware_files.h"
 #include "recording_connector.h"
+#include "scratch_dir.h"
+#include "scripted_device.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -198,6 +202,23 @@ TEST(FirmwareJob, SilenceEndsTheJobAfterOneTimeOut) {
     Bench bench(silent());
     ASSERT_FALSE(bench.flash());
     EXPECT_EQ(bench.clock.elapsed(), 20ms + serial::DEFAULT_TIMEOUT);
+}
+
+// A bootloader that echoes the identification command for ever, each echo
+// within the time-out of the last.
+TEST(FirmwareJob, AnIdentificationThatNeverEndsStopsAtItsDeadline) {
+    const testing::AlarmGuard guard(10);
+    serial::ManualClock clock;
+    testing::ScriptedState state;
+    state.feed("Synchronized\r\nOK\r\nOK\r\n");
+    state.babble = std::string(IDENTIFY_ECHO) + "\r\n";
+    state.babble_every = 1ms;
+    const Status status =
+        write_image(testing::scripted_connector(state, clock), "/dev/x", {}, CheckedImage{});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), serial::ENDLESS_REPLY_TEXT);
+    EXPECT_LE(clock.elapsed(),
+              20ms + serial::DEFAULT_TIMEOUT + serial::REPLY_ALLOWANCE + state.babble_every);
 }
 
 TEST(FirmwareJob, AMissingPortFailsToOpen) {

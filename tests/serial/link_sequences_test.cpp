@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
 #include "scripted_device.h"
 #include "serial/serial_link.h"
 
@@ -39,6 +40,15 @@ TEST_F(LinkFixture, DrainSwallowsPendingBytesAndRestoresTheTimeout) {
     EXPECT_TRUE(state.input.empty());
     EXPECT_EQ(link.timeout(), DEFAULT_TIMEOUT);
     EXPECT_EQ(clock.elapsed(), DRAIN_TIMEOUT);  // the one silent read that ends it
+}
+
+TEST_F(LinkFixture, DrainGivesUpOnAPortThatNeverFallsSilent) {
+    const testing::AlarmGuard guard(10);
+    state.babble = "x";
+    state.babble_every = 1ms;
+    drain_input(link);
+    EXPECT_LE(clock.elapsed(), DRAIN_LIMIT + DRAIN_TIMEOUT);
+    EXPECT_EQ(link.timeout(), DEFAULT_TIMEOUT);
 }
 
 TEST(OpenLink, WrapsTheDeviceFailureWithThePortName) {

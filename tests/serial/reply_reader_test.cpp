@@ -65,6 +65,21 @@ TEST_F(ReaderFixture, SilenceWaitsOneTimeout) {
     EXPECT_EQ(clock.elapsed(), DEFAULT_TIMEOUT);
 }
 
+// Bytes that never stop coming, each within the time-out of the last, end
+// the line at its deadline rather than after 512 of them.
+TEST_F(ReaderFixture, ALineThatTricklesInForEverEndsAtItsDeadline) {
+    state.babble = "a";
+    state.babble_every = 1s;
+    EXPECT_EQ(lines(1), std::vector<std::string>{"!" + std::string(ENDLESS_REPLY_TEXT)});
+    EXPECT_LE(clock.elapsed(), DEFAULT_TIMEOUT + REPLY_ALLOWANCE);
+}
+
+TEST_F(ReaderFixture, ALineThatArrivesAtOnceIsNotCutByTheDeadline) {
+    state.babble = "a";
+    state.babble_every = 1ms;
+    EXPECT_EQ(lines(1), std::vector<std::string>{std::string(LONGEST_REPLY_LINE, 'a')});
+}
+
 TEST_F(ReaderFixture, ExpectLineFindsTheTextInsideALine) {
     state.feed("Synchronized\r\nxxOKyy\r\n");
     EXPECT_TRUE(expect_line(reader, "OK"));

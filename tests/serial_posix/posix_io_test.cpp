@@ -7,11 +7,13 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
 
 #include "pseudo_terminal.h"
+#include "scratch_dir.h"
 #include "serial/posix_port_device.h"
 #include "serial/reply_reader.h"
 #include "serial/serial_link.h"
@@ -122,6 +124,19 @@ TEST_F(PtyLink, DrainThrowsAwayWhatHasArrived) {
     EXPECT_EQ(read_bytes(1), "!silence");
 }
 
+// The far end reads nothing: the kernel's queues fill and a write that
+// waited for them would block past its time-out.
+TEST_F(PtyLink, AWriteLargerThanTheRoomLeftEndsWithinItsTimeout) {
+    const ::tovexa::testing::AlarmGuard guard(10);
+    const std::string block(1 << 20, 'w');
+    const auto start = RealTime::now();
+    auto status = link->write_all(block);
+    const auto elapsed = RealTime::now() - start;
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "Operation timed out");
+    EXPECT_LT(elapsed, kShortTimeout + 500ms);
+}
+
 TEST_F(PtyLink, AWriteWithNoRoomTimesOut) {
     fill_output_queue();
     auto status = link->write_all("x");
@@ -153,7 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(VanishedCase{"a request written to the board",
                                    [](SerialLink& link) { return link.write_all("x"); }},
                       VanishedCase{"the restart sequence's first line change",
-                                   [](SerialLink& link) { return reset_to_application(link); }}),
+                                   [](SerialLink& link) { return reset_to_application(link); }},
+                      // A hung-up port reads as end of data at once, which
+                      // would pass for a board that stays silent.
+                      VanishedCase{"a reply awaited from the board",
+                                   [](SerialLink& link) -> Status {
+                                       auto byte = link.read_byte();
+                                       if (!byte)
+                                           return std::move(byte).take_error();
+                                       return {};
+                                   }},
+                      VanishedCase{"a chunk read by the drain's reads",
+                                   [](SerialLink& link) -> Status {
+                                       std::array<std::uint8_t, DRAIN_CHUNK> chunk{};
+                                       auto count = link.read_some(chunk);
+                                       if (!count)
+                                           return std::move(count).take_error();
+                                       return {};
+                                   }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 // The real device under the line reader; the full table of line cases runs

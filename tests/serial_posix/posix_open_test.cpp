@@ -101,7 +101,8 @@ TEST_P(OpenAtRate, LeavesARawExclusive8N1PortAtExactlyTheRate) {
     const int flags = testing::descriptor_flags(added[0]);
     EXPECT_EQ(flags & O_ACCMODE, O_RDWR);
     EXPECT_NE(flags & O_CLOEXEC, 0) << "the port must not leak into spawned programs";
-    EXPECT_EQ(flags & O_NONBLOCK, 0) << "reads and writes wait, bounded by poll";
+    EXPECT_NE(flags & O_NONBLOCK, 0)
+        << "reads and writes wait in poll: a blocking write could outlast its time-out";
 
     const auto rate = testing::read_kernel_rate(observer.get());
     ASSERT_TRUE(rate.has_value());
@@ -156,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Names, OpenByName,
                                                         return std::string(
                                                             "/dev/tovexa-no-such-port");
                                                     },
-                                                    "No such file or directory"},
+                                                    "No such file or directory — le TOVEX a été "
+                                                    "débranché ?"},
                                            NameCase{"a NUL would cut the name down to a real port",
                                                     [](const std::string& slave) {
                                                         return slave + std::string(1, '\0') + "x";
@@ -251,6 +253,14 @@ INSTANTIATE_TEST_SUITE_P(
         HintCase{"gone between the listing and the open", ENXIO, 0620, false,
                  [](const std::string&) {
                      return std::string("No such device or address — le TOVEX a été débranché ?");
+                 }},
+        HintCase{"its node removed with the adapter", ENOENT, 0620, false,
+                 [](const std::string&) {
+                     return std::string("No such file or directory — le TOVEX a été débranché ?");
+                 }},
+        HintCase{"its driver gone with the adapter", ENODEV, 0620, false,
+                 [](const std::string&) {
+                     return std::string("No such device — le TOVEX a été débranché ?");
                  }}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 

@@ -1,4 +1,7 @@
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +12,8 @@
 #include <sstream>
 
 #include "sim_fixture.h"
+
+extern char** environ;
 
 namespace tovexa::sim::testing {
 namespace {
@@ -276,6 +281,93 @@ TEST_F(StoreTest, ASaveCutShortNeverReplacesTheState) {
     ASSERT_TRUE(board.acquire_port()) << "the old state is still a whole one";
     EXPECT_EQ(board.sounds().size(), 1u);
 }
+
+// A program started while the port is held, as a player or a browser the
+// application opens, must not carry the state file's lock away with it.
+class SpawnedChild {
+public:
+    SpawnedChild() {
+        char program[] = "sleep";
+        char seconds[] = "30";
+        char* argv[] = {program, seconds, nullptr};
+        if (::posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0)
+            pid_ = -1;
+    }
+    ~SpawnedChild() {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    SpawnedChild(const SpawnedChild&) = delete;
+    SpawnedChild& operator=(const SpawnedChild&) = delete;
+    bool started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+struct HeldCase {
+    const char* why;
+    bool saved_while_held;  // the lock has moved to the file a save put in place
+};
+
+class ChildOfAHolder : public StoreTest, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(ChildOfAHolder, DoesNotKeepTheLockOnceThePortIsReleased) {
+    SimulatedBoard first(path);
+    ASSERT_TRUE(first.acquire_port());
+    if (GetParam().saved_while_held)
+        ASSERT_TRUE(first.store_sound({"gardé", 1}));
+    SpawnedChild child;
+    ASSERT_TRUE(child.started());
+    first.release_port();
+
+    SimulatedBoard second(path);
+    EXPECT_TRUE(second.acquire_port()) << GetParam().why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ChildOfAHolder,
+                         ::testing::Values(HeldCase{"the file was created by the open", false},
+                                           HeldCase{"the file was replaced by a save", true}));
+
+struct LinkCase {
+    const char* why;
+    bool target_exists;
+};
+
+class LinkedState : public StoreTest, public ::testing::WithParamInterface<LinkCase> {};
+
+// A state kept elsewhere and named through a link stays there: the link is
+// followed, not replaced by a file of its own.
+TEST_P(LinkedState, SavesGoToTheLinksTarget) {
+    fs::create_directories(dir / "kept");
+    const std::string target = (dir / "kept" / "real.txt").string();
+    if (GetParam().target_exists) {
+        SimulatedBoard earlier(target);
+        ASSERT_TRUE(earlier.acquire_port());
+        earlier.release_port();
+    }
+    fs::create_symlink("kept/real.txt", path);  // relative to the link's folder
+
+    {
+        SimulatedBoard board(path);
+        ASSERT_TRUE(board.acquire_port()) << GetParam().why;
+        ASSERT_TRUE(board.store_sound({"lié", 1})) << GetParam().why;
+        board.release_port();
+    }
+    EXPECT_TRUE(fs::is_symlink(path)) << GetParam().why;
+    SimulatedBoard reloaded(target);
+    ASSERT_TRUE(reloaded.acquire_port()) << GetParam().why;
+    ASSERT_EQ(reloaded.sounds().size(), 1u) << GetParam().why;
+    EXPECT_EQ(reloaded.sounds()[0].name, "lié");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "kept"), fs::directory_iterator()), 1)
+        << "no temporary left beside the target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, LinkedState,
+                         ::testing::Values(LinkCase{"a link to a state", true},
+                                           LinkCase{"a link to a state not made yet", false}));
 
 }  // namespace
 }  // namespace tovexa::sim::testing

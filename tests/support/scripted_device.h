@@ -22,6 +22,11 @@ struct ScriptedState {
     std::string fail_read;
     std::function<void()> on_silence;  // called by each read that finds no input
     bool closed = false;
+    // Once the input runs out, these bytes over and over, one every
+    // `babble_every`: a port that never falls silent for a whole time-out.
+    std::string babble;
+    serial::Duration babble_every = std::chrono::seconds(1);
+    std::size_t babbled = 0;
     void feed(std::string_view bytes) { input.insert(input.end(), bytes.begin(), bytes.end()); }
 };
 
@@ -35,6 +40,13 @@ public:
                                   serial::Duration timeout) override {
         if (!state_->fail_read.empty())
             return fail(state_->fail_read);
+        if (state_->input.empty() && !state_->babble.empty() && !buffer.empty() &&
+            state_->babble_every <= timeout) {
+            clock_->advance(state_->babble_every);
+            buffer[0] = static_cast<std::uint8_t>(
+                state_->babble[state_->babbled++ % state_->babble.size()]);
+            return std::size_t{1};
+        }
         if (state_->input.empty()) {
             if (state_->on_silence)
                 state_->on_silence();
