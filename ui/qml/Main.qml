@@ -22,10 +22,13 @@ ApplicationWindow {
     minimumHeight: 480
     visible: false
 
-    // It opens tall enough for all it shows, where the screen allows; once
-    // open, its size is the user's, and what does not fit scrolls.
+    // It opens tall enough for all it shows (measured by its first frame);
+    // from then on its size is the user's, or the window manager's on a
+    // small screen, and what does not fit scrolls.
+    property bool first_frame_shown: false
+    onFrameSwapped: if (visible) first_frame_shown = true
     Binding on height {
-        when: !root.visible
+        when: !root.first_frame_shown
         value: Math.max(540, page.implicitHeight)
         restoreMode: Binding.RestoreNone
     }

@@ -11,7 +11,10 @@ Flickable {
     clip: true
     contentWidth: width
     boundsBehavior: Flickable.StopAtBounds
-    ScrollBar.vertical: ScrollBar {}
+    // Always drawn while there is more than shows, so that it is seen.
+    ScrollBar.vertical: ScrollBar {
+        policy: scroller.contentHeight > scroller.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    }
 
     function holds(item) {
         for (let inside = item; inside; inside = inside.parent) {
