@@ -103,5 +103,14 @@ void MainWindow::set_listening(bool value) {
 void MainWindow::set_listen_hint(const QString& value) {
     assign(this, listen_hint_, value, &MainWindow::listen_hint_changed);
 }
+void MainWindow::set_reading(bool value) {
+    assign(this, reading_, value, &MainWindow::reading_changed);
+}
+void MainWindow::set_flashing(bool value) {
+    assign(this, flashing_, value, &MainWindow::flashing_changed);
+}
+void MainWindow::set_flash_progress(float value) {
+    assign(this, flash_progress_, value, &MainWindow::flash_progress_changed);
+}
 
 }  // namespace tovexa::ui

@@ -64,6 +64,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(bool can_listen READ can_listen WRITE set_can_listen NOTIFY can_listen_changed)
     Q_PROPERTY(bool listening READ listening WRITE set_listening NOTIFY listening_changed)
     Q_PROPERTY(QString listen_hint READ listen_hint WRITE set_listen_hint NOTIFY listen_hint_changed)
+    Q_PROPERTY(bool reading READ reading WRITE set_reading NOTIFY reading_changed)
+    Q_PROPERTY(bool flashing READ flashing WRITE set_flashing NOTIFY flashing_changed)
+    Q_PROPERTY(float flash_progress READ flash_progress WRITE set_flash_progress NOTIFY flash_progress_changed)
     // clang-format on
 
 public:
@@ -108,6 +111,14 @@ public:
     bool listening() const { return listening_; }
     // Why nothing can be heard on this computer; empty when it can.
     QString listen_hint() const { return listen_hint_; }
+    // The board shown (`port_name`) is being read: nothing may act on it
+    // until the reading ends, whose opening of the port would refuse it.
+    bool reading() const { return reading_; }
+    // A flash runs (with `busy`). The "Firmware" tab follows the flash
+    // alone: its button text, and its bar through `flash_progress`, while
+    // `progress` belongs to the sound write of the "Sons" tab.
+    bool flashing() const { return flashing_; }
+    float flash_progress() const { return flash_progress_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -138,6 +149,9 @@ public:
     void set_can_listen(bool value);
     void set_listening(bool value);
     void set_listen_hint(const QString& value);
+    void set_reading(bool value);
+    void set_flashing(bool value);
+    void set_flash_progress(float value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -184,6 +198,9 @@ signals:
     void can_listen_changed();
     void listening_changed();
     void listen_hint_changed();
+    void reading_changed();
+    void flashing_changed();
+    void flash_progress_changed();
 
 private:
     bool busy_ = false;
@@ -215,6 +232,9 @@ private:
     bool can_listen_ = false;
     bool listening_ = false;
     QString listen_hint_;
+    bool reading_ = false;
+    bool flashing_ = false;
+    float flash_progress_ = 0.0f;
 };
 
 }  // namespace tovexa::ui

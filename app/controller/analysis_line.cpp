@@ -1,6 +1,8 @@
 #include "app/controller/analysis_line.h"
 
 #include "app/controller/controller_texts.h"
+#include "audio/board_rate_converter.h"
+#include "audio/conversion_options.h"
 #include "board/board_display.h"
 #include "board/sound_fit.h"
 
@@ -27,6 +29,10 @@ AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::siz
     if (!pages) {
         // Decoding stops where the sound can no longer fit: its length is
         // unknown, only that it passes the free memory.
+        // Longer than any sound the analysis decodes: too long, as the
+        // others, whatever the board.
+        if (pages.error() == audio::too_long_text(audio::DEFAULT_MAX_SAMPLES))
+            return refused(pages.error());
         const std::uint32_t free = board::free_blocks(record);
         if (pages.error() != board::beyond_free_text(free))
             return {pages.error(), ui::ANALYSIS_ERROR, false};

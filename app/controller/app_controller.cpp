@@ -27,6 +27,8 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::trim_silence_changed, this, &AppController::sound_choice_changed);
     // A board shown or gone: the same sound against other free memory.
     connect(&window, &MainWindow::info_ready_changed, this, &AppController::record_changed);
+    // Another board shown: its own reading, if any, is the one that counts.
+    connect(&window, &MainWindow::port_name_changed, this, &AppController::show_reading);
     window.set_firmware_line(QString::fromStdString(operations_.describe_firmware(std::nullopt)));
     window.set_standin_notice(QString::fromStdString(operations_.standin_notice()));
     if (operations_.sound_output)

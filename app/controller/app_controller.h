@@ -14,6 +14,7 @@
 
 #include "app/controller/analysis_line.h"
 #include "app/controller/operations.h"
+#include "app/controller/port_readings.h"
 #include "app/controller/sound_output.h"
 #include "app/controller/worker_job.h"
 #include "board/board_info.h"
@@ -69,8 +70,15 @@ private:
     // When no TOVEX was found: the doctor's first finding in the status line.
     void start_diagnosis(std::vector<PortEntry> ports);
     void show_diagnosis(const std::optional<doctor::Finding>& finding);
+    void end_read_info(const std::string& port, const Result<board::BoardInfo>& result);
     void show_board_info(const board::BoardInfo& info);
     void show_read_failure(const std::string& error);
+    // No sounds, no memory: the board shown has not been read.
+    void show_unread_board();
+    // `reading` for the board shown.
+    void show_reading();
+    // A new reading makes the last outcome in the status line stale.
+    void clear_outcome();
 
     // Runs `run` on its own thread; its result, or the refusal of a thread,
     // ends the job on the UI thread.
@@ -135,6 +143,8 @@ private:
     // is under way: the reading's outcome starts it again.
     bool analysis_awaits_reading_ = false;
     std::unique_ptr<SoundOutput> output_;
+    // The ports being read, one reading each.
+    PortReadings readings_;
 };
 
 }  // namespace tovexa::app

@@ -27,6 +27,8 @@ inline constexpr const char* TEXT_FLASH_DONE = "Programmation terminée avec suc
 inline constexpr const char* TEXT_ERROR_PREFIX = "Erreur : ";
 // The line under the file row.
 inline constexpr const char* TEXT_ANALYSING = "Analyse du fichier…";
+inline constexpr const char* TEXT_NO_SUCH_FILE = "Ce fichier n'existe pas.";
+inline constexpr const char* TEXT_NOT_A_FILE = "Ce chemin est un dossier, pas un fichier audio.";
 inline constexpr const char* TEXT_TOO_LONG = "Trop long : ";
 inline constexpr const char* TEXT_BEYOND = "dépasse les ";
 inline constexpr const char* TEXT_TOO_LONG_FOR = " pour ";

@@ -116,12 +116,19 @@ void AppController::choose_board(int index) {
 
 void AppController::read_board(const std::string& port) {
     ui::MainWindow& window = *window_;
+    // Until it is read, another board has no sounds and no memory to show:
+    // the last board's would pass for its own.
+    if (window.port_name().toStdString() != port)
+        show_unread_board();
     window.set_driver_missing(false);
     window.set_port_name(text(port));
     window.set_device_connected(true);
     window.set_info_ready(false);
     window.set_device_status(text(TEXT_DETECTED_ON) + text(port) + text(TEXT_READING_INFO));
-    start_read_info(port);
+    clear_outcome();
+    if (readings_.request(port))
+        start_read_info(port);
+    show_reading();
 }
 
 void AppController::start_read_info(const std::string& port) {
@@ -132,21 +139,50 @@ void AppController::start_read_info(const std::string& port) {
         Result<board::BoardInfo> result = read(job.port_name);
         post_to_ui(job.ui,
                    [this, window = job.window, port = job.port_name, result = std::move(result)] {
-                       if (!window)
-                           return;
-                       if (result)
-                           remember_serial(*window, port, result->serial);
-                       // The reading of a board the window no longer shows changes nothing.
-                       if (window->port_name().toStdString() != port)
-                           return;
-                       if (result)
-                           show_board_info(*result);
-                       else
-                           show_read_failure(result.error());
+                       if (window)
+                           end_read_info(port, result);
                    });
     });
-    if (!started)
-        show_read_failure(started.error());
+    if (!started) {
+        readings_.abandon(port);
+        show_reading();
+        if (window_->port_name().toStdString() == port)
+            show_read_failure(started.error());
+    }
+}
+
+void AppController::end_read_info(const std::string& port,
+                                  const Result<board::BoardInfo>& result) {
+    // A request came while the port was read: this result may be older than
+    // what the user asked for, and it may have lost the port to nothing but
+    // our own reading. The reading is made again.
+    if (readings_.end(port)) {
+        start_read_info(port);
+        return;
+    }
+    show_reading();
+    if (result)
+        remember_serial(*window_, port, result->serial);
+    // The reading of a board the window no longer shows changes nothing.
+    if (window_->port_name().toStdString() != port)
+        return;
+    if (result)
+        show_board_info(*result);
+    else
+        show_read_failure(result.error());
+}
+
+void AppController::show_reading() {
+    if (window_)
+        window_->set_reading(readings_.running(window_->port_name().toStdString()));
+}
+
+void AppController::clear_outcome() {
+    // The notice that the window will close stays up until the end.
+    if (close_pending_)
+        return;
+    window_->set_status_kind(ui::STATUS_NEUTRAL);
+    window_->set_status_text(text(ui::INITIAL_STATUS_TEXT));
 }
 
 void AppController::show_board_info(const board::BoardInfo& info) {
@@ -162,7 +198,6 @@ void AppController::show_board_info(const board::BoardInfo& info) {
     window.set_sound_count(static_cast<int>(lines.size()));
     window.set_memory_fraction(board::memory_fraction(info));
     window.set_memory_text(text(board::memory_text(info)));
-    window.set_status_kind(ui::STATUS_NEUTRAL);
     window.set_device_status(text(board::device_line(info)));
     // Another record in place of one shown: the same sound, other free memory.
     if (shown_before)
@@ -170,16 +205,11 @@ void AppController::show_board_info(const board::BoardInfo& info) {
 }
 
 void AppController::show_read_failure(const std::string& error) {
+    show_unread_board();
     ui::MainWindow& window = *window_;
-    shown_record_.reset();
-    window.set_info_ready(false);
-    window.set_sounds({});
-    window.set_sound_count(0);
-    window.set_memory_fraction(0.0f);
-    window.set_memory_text(text(board::MEMORY_TEXT_UNREAD));
+    reading_failed();
     if (!is_awaiting_firmware(error)) {
         window.set_device_status(text(TEXT_READ_FAILED) + text(error));
-        reading_failed();
         return;
     }
     // Not a failure to read again: the board needs its firmware, and the
@@ -189,6 +219,16 @@ void AppController::show_read_failure(const std::string& error) {
         return;
     window.set_status_kind(ui::STATUS_ERROR);
     window.set_status_text(text(awaits_firmware_text(REMEDY_WINDOW)));
+}
+
+void AppController::show_unread_board() {
+    ui::MainWindow& window = *window_;
+    shown_record_.reset();
+    window.set_info_ready(false);
+    window.set_sounds({});
+    window.set_sound_count(0);
+    window.set_memory_fraction(0.0f);
+    window.set_memory_text(text(board::MEMORY_TEXT_UNREAD));
 }
 
 }  // namespace tovexa::app

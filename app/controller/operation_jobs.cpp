@@ -76,8 +76,9 @@ void AppController::flash_firmware() {
     WorkerJob job = new_job(JobKind::FlashFirmware);
     job.firmware_path = window_->firmware_path().toStdString();
     window_->set_busy(true);
+    window_->set_flashing(true);
     window_->set_status_kind(ui::STATUS_WORKING);
-    window_->set_progress(0.0f);
+    window_->set_flash_progress(0.0f);
     window_->set_status_text(text(TEXT_OPENING_PORT));
 
     auto flash = operations_.flash_firmware;
@@ -124,7 +125,8 @@ void AppController::start_or_fail(WorkerJob job, std::function<JobOutcome(const 
 }
 
 void AppController::show_flash_progress(unsigned done, unsigned total, const std::string& notice) {
-    window_->set_progress(total == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(total));
+    window_->set_flash_progress(total == 0 ? 0.0f
+                                           : static_cast<float>(done) / static_cast<float>(total));
     show_flash_status(text(TEXT_FLASH_STEP) + QString::number(done) + "/" + QString::number(total) +
                           QString::fromUtf8("…"),
                       notice);
@@ -142,13 +144,17 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result) {
     window.set_busy(false);
     if (kind == JobKind::FormatMemory)
         window.set_formatting(false);
+    if (kind == JobKind::FlashFirmware)
+        window.set_flashing(false);
     if (result) {
         // The record that confirmed the change is the board as it now is:
         // shown as a reading shows it, with no second reading.
         if (*result)
             show_board_info(**result);
-        if (kind != JobKind::FormatMemory)
+        if (kind == JobKind::WriteSound)
             window.set_progress(1.0f);
+        if (kind == JobKind::FlashFirmware)
+            window.set_flash_progress(1.0f);
         window.set_status_kind(ui::STATUS_SUCCESS);
         window.set_status_text(text(success_text(kind)));
         // A board shown as awaiting its firmware has it now: read it again,

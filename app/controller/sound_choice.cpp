@@ -13,13 +13,20 @@ QString text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-// A path being typed names no file yet, or a folder on its way to one:
-// nothing to say about it.
-bool names_no_file(const std::string& path) {
+// A path that names no file, or a folder: there is nothing to decode, and
+// the write would fail with the system's own text. The line says why, in
+// the window's words, whether or not a board was read; nothing for an empty
+// path, which the write's own rule covers.
+std::optional<AnalysisLine> no_file_line(const std::string& path) {
+    if (path.empty())
+        return AnalysisLine{};
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    return path.empty() || !std::filesystem::exists(status) ||
-           std::filesystem::is_directory(status);
+    if (!std::filesystem::exists(status))
+        return AnalysisLine{TEXT_NO_SUCH_FILE, ui::ANALYSIS_WARNING, false};
+    if (std::filesystem::is_directory(status))
+        return AnalysisLine{TEXT_NOT_A_FILE, ui::ANALYSIS_WARNING, false};
+    return std::nullopt;
 }
 
 }  // namespace
@@ -73,7 +80,7 @@ void AppController::record_changed() {
     const bool cut_short = analysing_;
     ++*latest_analysis_;
     analysing_ = false;
-    show_analysis_line({});
+    show_analysis_line(no_file_line(audio_file()).value_or(AnalysisLine{}));
     show_listening();
     if (cut_short && window_->device_connected())
         analysis_awaits_reading_ = true;
@@ -100,11 +107,12 @@ void AppController::analyse_sound() {
         return latest->load() != generation;
     };
     job.record = record_shown();
-    show_analysis_line({});
-    if (names_no_file(job.audio_path)) {
+    if (const auto line = no_file_line(job.audio_path)) {
+        show_analysis_line(*line);
         show_listening();
         return;
     }
+    show_analysis_line({});
     // Without a board read the sound can still be heard; the line, which
     // measures it against the free memory, waits for a record.
     if (job.record)

@@ -1,3 +1,4 @@
+#include "app/controller/controller_texts.h"
 #include "controller_fixture.h"
 
 namespace tovexa::app::testing {
@@ -51,8 +52,8 @@ TEST_P(BoardDisplayTest, ShowsTheRecord) {
     EXPECT_EQ(window.memory_fraction(), c.fraction);
     EXPECT_EQ(window.memory_text(), q(c.memory_text));
     EXPECT_EQ(window.device_status(), q(c.device_status));
-    EXPECT_EQ(window.status_kind(), 0) << "a good reading clears the error tone";
-    EXPECT_EQ(window.status_text(), "Erreur : avant") << "but not the text";
+    EXPECT_EQ(window.status_kind(), 0) << "a new reading clears the old outcome";
+    EXPECT_EQ(window.status_text(), q(ui::INITIAL_STATUS_TEXT));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerTest, FailedReadingEmptiesTheBoardDisplayButKeepsTheDevice) {
     board->ports = std::vector<PortEntry>{PROGRAMMER};
     board->info = fail("timeout: aucune réponse");
+    // The same board read again: its display stays until the failure.
+    window.set_port_name("/dev/cu.wchusbserial1");
     window.set_sounds({"old  ·  1.0 s"});
     window.set_sound_count(1);
     window.set_memory_fraction(0.4f);
@@ -102,7 +105,7 @@ TEST_F(ControllerTest, FailedReadingEmptiesTheBoardDisplayButKeepsTheDevice) {
     window.set_status_text("Son écrit avec succès.");
 
     controller->discover_board();
-    ASSERT_TRUE(pump_until([&] { return window.sound_count() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return window.device_status().startsWith(q(TEXT_READ_FAILED)); }));
 
     EXPECT_FALSE(window.info_ready());
     EXPECT_TRUE(window.sounds().isEmpty());
@@ -111,8 +114,9 @@ TEST_F(ControllerTest, FailedReadingEmptiesTheBoardDisplayButKeepsTheDevice) {
     EXPECT_EQ(window.device_status(),
               "Détecté mais lecture des infos échouée : timeout: aucune réponse");
     EXPECT_TRUE(window.device_connected());
-    EXPECT_EQ(window.status_kind(), 2);
-    EXPECT_EQ(window.status_text(), "Son écrit avec succès.");
+    // The new reading made the last outcome stale.
+    EXPECT_EQ(window.status_kind(), ui::STATUS_NEUTRAL);
+    EXPECT_EQ(window.status_text(), q(ui::INITIAL_STATUS_TEXT));
 }
 
 }  // namespace

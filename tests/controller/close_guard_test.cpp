@@ -44,7 +44,7 @@ TEST_P(CloseHeldTest, WaitsForTheJobThenCloses) {
     // The write and the flash report their progress before they wait.
     ASSERT_TRUE(pump_until([&] {
         return !board->seen().empty() &&
-               (c.kind == JobKind::FormatMemory || window.progress() > 0.0f);
+               (c.kind == JobKind::FormatMemory || window.progress() + window.flash_progress() > 0.0f);
     }));
     EXPECT_EQ(window.status_text(), q(TEXT_CLOSE_HELD)) << "progress must not hide the notice";
     EXPECT_EQ(ready.count(), 0);

@@ -265,6 +265,9 @@ public:
             {"can_listen", &W::can_listen_changed},
             {"listening", &W::listening_changed},
             {"listen_hint", &W::listen_hint_changed},
+            {"reading", &W::reading_changed},
+            {"flashing", &W::flashing_changed},
+            {"flash_progress", &W::flash_progress_changed},
         };
         for (const auto& [name, signal] : notifiers)
             QObject::connect(&window, signal,

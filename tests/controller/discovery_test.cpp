@@ -235,7 +235,9 @@ TEST_F(ControllerTest, ADiagnosisOvertakenByAFoundBoardLeavesTheStatusAlone) {
     board->diagnose_gate->open();
     ASSERT_TRUE(pump_until([&] { return *board->diagnoses_ended == 1 && window.info_ready(); }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.status_text(), "avant");
+    // The reading of the board found cleared the line; the stale finding
+    // does not come back.
+    EXPECT_EQ(window.status_text(), q(ui::INITIAL_STATUS_TEXT));
     EXPECT_TRUE(window.device_connected());
 }
 

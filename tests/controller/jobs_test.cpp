@@ -24,6 +24,11 @@ void start(AppController& controller, JobKind kind) {
     FAIL() << "not started from a button";
 }
 
+// The bar a job moves: the "Firmware" tab's for a flash, else the "Sons" tab's.
+float bar_of(const ui::MainWindow& window, JobKind kind) {
+    return kind == JobKind::FlashFirmware ? window.flash_progress() : window.progress();
+}
+
 struct StartCase {
     const char* why;
     JobKind kind;
@@ -42,6 +47,7 @@ TEST_P(JobStartTest, EntersTheWorkingStateInOrderWithCopiedInputs) {
     window.set_status_kind(3);
     window.set_status_text("Erreur : avant");
     window.set_progress(0.5f);
+    window.set_flash_progress(0.5f);
     board->gate = std::make_shared<Gate>();
     ChangeLog log(window);
 
@@ -77,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "format /dev/tovex"},
                       StartCase{"flash",
                                 JobKind::FlashFirmware,
-                                {"busy", "status_kind", "progress", "status_text"},
+                                {"busy", "flashing", "status_kind", "flash_progress", "status_text"},
                                 TEXT_OPENING_PORT,
                                 "flash /dev/tovex /tmp/fabricant é.hex"}),
     ByWhy{});
@@ -100,7 +106,7 @@ TEST_P(JobProgressTest, ShowsTheLastReport) {
     board->flash_notice = c.notice;
     board->gate = std::make_shared<Gate>();
     start(*controller, c.kind);
-    ASSERT_TRUE(pump_until([&] { return window.progress() == c.progress; }));
+    ASSERT_TRUE(pump_until([&] { return bar_of(window, c.kind) == c.progress; }));
     EXPECT_EQ(window.status_text(), q(c.status_text));
     EXPECT_TRUE(window.busy());
     board->gate->open();
@@ -150,6 +156,7 @@ TEST_P(JobResultTest, EndsTheWorkingStateAndShowsTheConfirmedRecordWithoutReadin
     window.set_sounds({"vieux.wav  ·  0.1 s"});
     window.set_sound_count(1);
     window.set_progress(0.25f);
+    window.set_flash_progress(0.25f);
     board->job_result = c.succeed ? Status{} : Status{fail("ouverture COM3 échouée: absent")};
     board->confirmed.serial = "KXV-A4611C98";
     board->confirmed.used_blocks = 104;
@@ -162,7 +169,7 @@ TEST_P(JobResultTest, EndsTheWorkingStateAndShowsTheConfirmedRecordWithoutReadin
     ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
 
     EXPECT_FALSE(window.formatting());
-    EXPECT_EQ(window.progress(), c.progress);
+    EXPECT_EQ(bar_of(window, c.kind), c.progress);
     EXPECT_EQ(window.status_kind(), c.status_kind);
     EXPECT_EQ(window.status_text(), q(c.status_text));
     EXPECT_EQ(board->list_ports_calls, 0) << "no discovery after a job";

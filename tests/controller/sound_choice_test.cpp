@@ -158,6 +158,7 @@ enum class Emptied { PathCleared, ReadingFailed, PathOfNoFile, PathOfAFolder };
 struct NothingToSayCase {
     const char* why;
     Emptied how;
+    const char* line;  // "" when the line empties
     // The file, which has not changed, is decoded again, without a record.
     bool decoded_again = false;
 };
@@ -167,7 +168,7 @@ class NothingToSayTest : public SoundChoiceTest,
 
 // The first analysis, of a file that cannot be decoded, is still running
 // when the change comes: its refusal must not come back.
-TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
+TEST_P(NothingToSayTest, TheStaleRefusalDoesNotComeBack) {
     show_record(record_with(104));
     auto slow = std::make_shared<Gate>();
     board->analysis_gates = {slow};
@@ -196,8 +197,9 @@ TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
     settle_analyses(1);
     ASSERT_TRUE(pump_until([&] { return window.analysis_text() != q(TEXT_ANALYSING); }));
 
-    EXPECT_EQ(window.analysis_text(), "");
-    EXPECT_TRUE(window.sound_fits());
+    // A path that names no file says so whether the board was read or not.
+    EXPECT_EQ(window.analysis_text(), q(GetParam().line));
+    EXPECT_EQ(window.sound_fits(), GetParam().line[0] == '\0');
     const auto calls = analyses();
     ASSERT_EQ(calls.size(), GetParam().decoded_again ? 2u : 1u);
     EXPECT_FALSE(calls.back().record && GetParam().decoded_again);
@@ -206,10 +208,10 @@ TEST_P(NothingToSayTest, TheLineEmptiesAndTheWriteIsLeftToItsRules) {
 INSTANTIATE_TEST_SUITE_P(
     Analysis, NothingToSayTest,
     ::testing::Values(
-        NothingToSayCase{"the path cleared", Emptied::PathCleared},
-        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed, true},
-        NothingToSayCase{"a path being typed names no file yet", Emptied::PathOfNoFile},
-        NothingToSayCase{"a path being typed names a folder on the way", Emptied::PathOfAFolder}),
+        NothingToSayCase{"the path cleared", Emptied::PathCleared, ""},
+        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed, "", true},
+        NothingToSayCase{"a path that names no file", Emptied::PathOfNoFile, TEXT_NO_SUCH_FILE},
+        NothingToSayCase{"a path that names a folder", Emptied::PathOfAFolder, TEXT_NOT_A_FILE}),
     ByWhy{});
 
 // --- Listening ------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app/controller/controller_texts.h"
+#include "audio/board_rate_converter.h"
+#include "audio/conversion_options.h"
 #include "board/sound_fit.h"
 #include "controller_fixture.h"
 #include "scratch_dir.h"
@@ -66,8 +68,8 @@ protected:
 };
 
 enum class Board { Read, BeingRead };
-enum class File { None, ChosenAfterReading, ChosenBeforeReading };
-enum class Decoding { Pages, Fails, StopsAtTheFreeMemory, StillRunning };
+enum class File { None, ChosenAfterReading, ChosenBeforeReading, Missing, Folder };
+enum class Decoding { Pages, Fails, StopsAtTheFreeMemory, PassesTheLongestSound, StillRunning };
 
 struct LineCase {
     const char* why;
@@ -97,6 +99,9 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
         case Decoding::StopsAtTheFreeMemory:
             board->decoded = {fail(board::beyond_free_text(2042 - USED))};
             break;
+        case Decoding::PassesTheLongestSound:
+            board->decoded = {fail(audio::too_long_text(audio::DEFAULT_MAX_SAMPLES))};
+            break;
         case Decoding::StillRunning:
             board->analysis_gates = {std::make_shared<Gate>()};
             board->decoded = {std::vector<std::int16_t>(10 * audio::PAGE_SAMPLES)};
@@ -112,9 +117,14 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
     }
     if (c.file == File::ChosenAfterReading)
         choose_file();
+    if (c.file == File::Missing)
+        contract.set_audio_path(q((folder / "absent.wav").c_str()));
+    if (c.file == File::Folder)
+        contract.set_audio_path(q(folder.path().c_str()));
     // A file is analysed as soon as it is chosen, to be heard, and again
     // once a record arrives to measure it against.
-    const int expected_calls = c.file == File::None                                            ? 0
+    const bool no_file = c.file == File::None || c.file == File::Missing || c.file == File::Folder;
+    const int expected_calls = no_file                                                         ? 0
                                : c.board == Board::Read && c.file == File::ChosenBeforeReading ? 2
                                                                                                : 1;
     if (c.decoding != Decoding::StillRunning) {
@@ -145,6 +155,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"too long, decoding stopped at the free memory", Board::Read, 1,
                  File::ChosenAfterReading, Decoding::StopsAtTheFreeMemory, 0,
                  "Trop long : dépasse les 119.6 s libres", AMBER, false, false},
+        LineCase{"too long for any board", Board::Read, 1, File::ChosenAfterReading,
+                 Decoding::PassesTheLongestSound, 0, "son trop long : plus de 600.0 s", AMBER,
+                 false, false},
+        LineCase{"a typed path that names no file", Board::Read, 1, File::Missing,
+                 Decoding::Pages, 100, TEXT_NO_SUCH_FILE, AMBER, false, false},
+        LineCase{"no file there, and no board read yet", Board::BeingRead, 0, File::Missing,
+                 Decoding::Pages, 100, TEXT_NO_SUCH_FILE, AMBER, false, false},
+        LineCase{"a folder is not a sound", Board::Read, 1, File::Folder, Decoding::Pages, 100,
+                 TEXT_NOT_A_FILE, AMBER, false, false},
         LineCase{"three sounds already", Board::Read, 3, File::ChosenAfterReading, Decoding::Pages,
                  100, board::SOUND_LIMIT_TEXT, AMBER, false, true},
         LineCase{"three sounds, and too long for the rest", Board::Read, 3,
@@ -159,9 +178,10 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr, true, true},
         LineCase{"no file chosen", Board::Read, 1, File::None, Decoding::Pages, 100, "", nullptr,
                  false, false},
-        // Nothing to measure against yet, but the sound can be heard.
+        // Nothing to measure against yet, but the sound can be heard; the
+        // write waits for the reading.
         LineCase{"no board read yet", Board::BeingRead, 0, File::ChosenAfterReading,
-                 Decoding::Pages, 100, "", nullptr, true, true}),
+                 Decoding::Pages, 100, "", nullptr, false, true}),
     ByWhy{});
 
 TEST_F(SoundWindowTest, WithoutAnOutputTheListenButtonSaysWhyOnHover) {

@@ -145,6 +145,8 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
 
     statuses.clear();
     click("firmware_tab");
+    focus("flash_button");  // scrolled into view if need be
+    settle();
     click("flash_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     QStringList expected{q("Ouverture du port…")};
@@ -224,6 +226,10 @@ TEST_F(SimulatedWindowTest, AChosenFirmwareIsNamedAndFlashedWithItsNotice) {
     const QString chosen = q("Fichier choisi : ") + QString::fromStdString(firmware_file.path());
     EXPECT_TRUE(text("firmware_line").startsWith(chosen)) << text("firmware_line").toStdString();
     statuses.clear();
+    // The chosen file's longer line may push the button below the window
+    // opened for the built-in image: the page scrolls to it.
+    focus("flash_button");
+    settle();
     click("flash_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     const QString notice = q("\n") + q(firmware::TEXT_COMPARES_SKIPPED);

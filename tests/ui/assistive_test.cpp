@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnnouncedCase{"write progress", "sounds_progress", QAccessible::ProgressBar,
                       [](MainWindow& w) { w.set_progress(0.426f); }, "Progression : 43 %"},
         AnnouncedCase{"flash progress", "firmware_progress", QAccessible::ProgressBar,
-                      [](MainWindow& w) { w.set_progress(5.0f / 9.0f); }, "Progression : 56 %"}),
+                      [](MainWindow& w) { w.set_flash_progress(5.0f / 9.0f); }, "Progression : 56 %"}),
     ByWhy{});
 
 struct ReasonState {

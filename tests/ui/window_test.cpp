@@ -15,6 +15,8 @@ struct State {
     const char* audio_path = "";
     int sound_count = 0;
     bool driver_missing = false;
+    bool reading = false;
+    bool flashing = false;
 };
 
 struct Enabled {
@@ -40,6 +42,8 @@ TEST_P(EnablingTest, ControlsFollowTheState) {
     contract.set_audio_path(q(c.state.audio_path));
     contract.set_sound_count(c.state.sound_count);
     contract.set_driver_missing(c.state.driver_missing);
+    contract.set_reading(c.state.reading);
+    contract.set_flashing(c.state.flashing);
     settle();
 
     EXPECT_EQ(enabled("detect_button"), c.enabled.detect);
@@ -48,7 +52,7 @@ TEST_P(EnablingTest, ControlsFollowTheState) {
     EXPECT_EQ(enabled("write_button"), c.enabled.write);
     EXPECT_EQ(enabled("format_button"), c.enabled.format);
     EXPECT_EQ(enabled("flash_button"), c.enabled.flash);
-    EXPECT_EQ(enabled("firmware_browse_button"), c.enabled.flash) << "the flash button's rule";
+    EXPECT_EQ(enabled("firmware_browse_button"), c.enabled.browse) << "a file's choice's rule";
     EXPECT_EQ(visible("limit_notice"), c.limit_notice);
     EXPECT_EQ(visible("driver_button"), c.driver_button);
     EXPECT_TRUE(enabled("driver_button"));
@@ -102,7 +106,21 @@ INSTANTIATE_TEST_SUITE_P(Window, EnablingTest,
                                                         {false, false, false, false, false, false},
                                                         false,
                                                         false,
+                                                        FLASH},
+                                           EnablingCase{"a flash names itself",
+                                                        {true, true, true, "/a.wav", 0, false,
+                                                         false, true},
+                                                        {false, false, false, false, false, false},
+                                                        false,
+                                                        false,
                                                         FLASHING},
+                                           EnablingCase{"a reading: nothing acts on the board",
+                                                        {false, true, true, "/a.wav", 0, false,
+                                                         true},
+                                                        {true, true, true, false, false, false},
+                                                        false,
+                                                        false,
+                                                        FLASH},
                                            EnablingCase{"the notice does not need a device",
                                                         {false, false, false, "", 5},
                                                         {true, false, false, false, false, false},
@@ -185,6 +203,7 @@ class ProgressTextTest : public WindowTest, public ::testing::WithParamInterface
 TEST_P(ProgressTextTest, NearestWholePercent) {
     contract.set_busy(GetParam().busy);
     contract.set_progress(GetParam().progress);
+    contract.set_flash_progress(GetParam().progress);
     settle();
     EXPECT_EQ(text("sounds_progress_text"), q(GetParam().sounds_text));
     EXPECT_EQ(text("firmware_progress_text"), q(GetParam().firmware_text));

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // The "Firmware" tab: which image will be written, the choice of another,
-// and the flash with its progress, whose percentage always shows.
+// and the flash with its progress, whose percentage always shows. Only a
+// flash moves them: a sound write's progress is the "Sons" tab's.
 ColumnLayout {
     id: page
 
@@ -55,7 +56,7 @@ ColumnLayout {
     }
     ActionButton {
         objectName: "flash_button"
-        text: page.contract.busy ? "Programmation…" : "Flasher le firmware"
+        text: page.contract.flashing ? "Programmation…" : "Flasher le firmware"
         highlighted: true
         why_disabled: page.why.flash
         onClicked: page.contract.flash_firmware()
@@ -64,7 +65,7 @@ ColumnLayout {
     ProgressRow {
         bar_name: "firmware_progress"
         text_name: "firmware_progress_text"
-        value: page.contract.progress
+        value: page.contract.flash_progress
     }
     Item { Layout.fillHeight: true }
 }

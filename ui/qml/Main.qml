@@ -15,11 +15,23 @@ ApplicationWindow {
 
     title: "Tovexa — Ridodore do Rivud 24O"
     width: 600
-    height: Math.max(540, minimumHeight)
+    height: 540
     minimumWidth: 520
-    // The layout's own minimum wins over 480 when the fonts need more room.
-    minimumHeight: Math.max(480, page.implicitHeight)
+    // Whatever the content: below its own height, a tab's rows scroll, so
+    // that the window fits a small screen.
+    minimumHeight: 480
     visible: false
+
+    // It opens tall enough for all it shows (measured by its first frame);
+    // from then on its size is the user's, or the window manager's on a
+    // small screen, and what does not fit scrolls.
+    property bool first_frame_shown: false
+    onFrameSwapped: if (visible) first_frame_shown = true
+    Binding on height {
+        when: !root.first_frame_shown
+        value: Math.max(540, page.implicitHeight)
+        restoreMode: Binding.RestoreNone
+    }
 
     // Fusion keeps its own light palette whatever the platform says; a dark
     // platform palette is taken over as it is.
@@ -84,12 +96,18 @@ ApplicationWindow {
                 spacing: 2
 
                 Label {
+                    objectName: "header_title"
                     text: "Ridodore do Rivud 24O — gestion des sons & firmware"
                     font.pixelSize: 17
                     font.weight: 700
                     color: "#FFFFFF"
+                    // A narrow window takes a smaller font before it cuts
+                    // anything off.
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 12
                     elide: Text.ElideRight
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 0
                 }
                 Label {
                     text: "Ravelle · Tovexa"
@@ -147,15 +165,34 @@ ApplicationWindow {
                         anchors.fill: parent
                         currentIndex: tab_bar.currentIndex
 
-                        SoundsPage {
-                            id: sounds_page
-                            contract: root.contract
-                            why: reasons
-                            onFormat_requested: root.format_confirm_open = true
+                        PageScroller {
+                            id: sounds_scroller
+                            objectName: "sounds_scroller"
+                            contentHeight: sounds_page.height
+                            implicitHeight: sounds_page.implicitHeight
+
+                            SoundsPage {
+                                id: sounds_page
+                                width: sounds_scroller.width
+                                height: Math.max(sounds_scroller.height, implicitHeight)
+                                contract: root.contract
+                                why: reasons
+                                onFormat_requested: root.format_confirm_open = true
+                            }
                         }
-                        FirmwarePage {
-                            contract: root.contract
-                            why: reasons
+                        PageScroller {
+                            id: firmware_scroller
+                            objectName: "firmware_scroller"
+                            contentHeight: firmware_page.height
+                            implicitHeight: firmware_page.implicitHeight
+
+                            FirmwarePage {
+                                id: firmware_page
+                                width: firmware_scroller.width
+                                height: Math.max(firmware_scroller.height, implicitHeight)
+                                contract: root.contract
+                                why: reasons
+                            }
                         }
                     }
                 }

@@ -187,8 +187,9 @@ ColumnLayout {
         bar_name: "sounds_progress"
         text_name: "sounds_progress_text"
         value: page.contract.progress
-        // In this tab the percentage shows only while an operation runs.
-        text_shown: page.contract.busy
+        // In this tab the percentage shows only while a sound is written:
+        // a flash's is the "Firmware" tab's.
+        text_shown: page.contract.busy && !page.contract.flashing && !page.contract.formatting
         Layout.bottomMargin: 8 + 12
     }
 }

@@ -151,9 +151,22 @@ std::vector<State> states() {
                  "Fichier choisi : /Users/moi/Ravelle/bruiteur-1.07.hex — 25100\u00A0octets, "
                  "CRC-32 5E0C7A12"));
              w.set_busy(true);
+             w.set_flashing(true);
              w.set_status_kind(tovexa::ui::STATUS_WORKING);
-             w.set_progress(5.0f / 9.0f);
+             w.set_flash_progress(5.0f / 9.0f);
              w.set_status_text(QString::fromUtf8("Programmation 5/9…"));
+         }},
+        {"smallest",
+         [](MainWindow& w, QQuickWindow& q) {
+             board_read(w, THREE_SOUNDS);
+             w.set_board_ports({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"});
+             w.set_port_name("/dev/ttyUSB0");
+             w.set_audio_path("/home/moi/sons/sirene.wav");
+             w.set_analysis_text(QString::fromUtf8(
+                 "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."));
+             w.set_analysis_tone(tovexa::ui::ANALYSIS_WARNING);
+             w.set_sound_fits(false);
+             q.resize(q.minimumWidth(), q.minimumHeight());
          }},
     };
 }
