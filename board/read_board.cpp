@@ -5,12 +5,15 @@
 namespace tovexa::board {
 namespace {
 
-Result<BoardInfo> read_once(const serial::Connector& connector, const std::string& port,
-                            Listing listing) {
+Result<BoardReading> read_once(const serial::Connector& connector, const std::string& port,
+                               Listing listing) {
     auto link = open_board_link(connector, port, false);
     if (!link)
         return std::move(link).take_error();
-    return read_record(*link, listing);
+    auto record = read_record(*link, listing);
+    if (!record)
+        return std::move(record).take_error();
+    return BoardReading{std::move(*link), std::move(*record)};
 }
 
 }  // namespace
@@ -39,17 +42,25 @@ Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing) {
     return info;
 }
 
-Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
-                                  Listing listing) {
+Result<BoardReading> read_board_keeping_link(const serial::Connector& connector,
+                                             const std::string& port, Listing listing) {
     std::string last_failure;
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
-        auto info = read_once(connector, port, listing);
-        if (info)
-            return info;
-        last_failure = info.error();
+        auto reading = read_once(connector, port, listing);
+        if (reading)
+            return reading;
+        last_failure = reading.error();
         connector.clock->sleep_for(RETRY_PAUSE);
     }
     return fail(last_failure);
+}
+
+Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
+                                  Listing listing) {
+    auto reading = read_board_keeping_link(connector, port, listing);
+    if (!reading)
+        return std::move(reading).take_error();
+    return std::move(reading->record);
 }
 
 }  // namespace tovexa::board
