@@ -38,6 +38,11 @@ public:
     // Takes the first local file of a drop as the audio file; addresses of
     // anything else are ignored.
     void drop_audio(const QList<QUrl>& urls);
+    // A file the system or the command line asks to open: chosen as a drop
+    // chooses it, unless a job runs, when a drop is refused too.
+    void open_audio_file(const QString& path);
+    // Takes the file-open events (macOS's « Ouvrir avec ») sent to `application`.
+    void take_file_open_events(QObject& application);
     void write_sound();
     void format_memory();
     void flash_firmware();
