@@ -52,6 +52,10 @@ public:
     void choose_board(int index);
     // "Écouter": plays the chosen sound as the board will, or stops it.
     void listen();
+    // The audio output, when it is made after the window is up: asking the
+    // system for its default output loads Qt Multimedia's back-end, which
+    // the first frame need not wait for.
+    void attach_sound_output(std::unique_ptr<SoundOutput> output);
 
     // Closing while a write, format or flash runs would cut it off and could
     // leave the board half-written: the close waits for the job's result.

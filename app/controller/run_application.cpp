@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/controller/app_controller.h"
 #include "app/controller/display_check.h"
@@ -58,7 +59,15 @@ Status run_application(Operations operations, const std::string& audio_file) {
     if (!window)
         return fail(window.error());
 
+    // Made once the first frame is on screen; see attach_sound_output.
+    const auto make_sound_output = std::exchange(operations.sound_output, nullptr);
     AppController controller(contract, std::move(operations));
+    if (make_sound_output) {
+        QObject::connect(
+            window->get(), &QQuickWindow::frameSwapped, &controller,
+            [&controller, make_sound_output] { controller.attach_sound_output(make_sound_output()); },
+            Qt::SingleShotConnection);
+    }
     controller.guard_close(**window);
     controller.take_file_open_events(application);
     if (!audio_file.empty())
