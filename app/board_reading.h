@@ -32,6 +32,11 @@ inline bool is_awaiting_firmware(const std::string& failure) {
 // application as a reading restarts it, it answers the bootloader instead.
 bool awaits_firmware(const serial::Connector& connector, const std::string& port);
 
+// For a reading that heard no frame at all: fails with
+// awaits_firmware_text(REMEDY_COMMAND_LINE) when the board awaits its firmware.
+board::SilenceCheck awaits_firmware_check(const serial::Connector& connector,
+                                          const std::string& port);
+
 // board::read_board_info; when an attempt hears no frame at all, the board
 // is asked once whether it awaits its firmware, and the reading stops with
 // awaits_firmware_text(REMEDY_COMMAND_LINE) when it does.

@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "app/application_operations.h"
 #include "app/cli/headless.h"
+#include "app/cli/nearest_verb.h"
 #include "app/connector.h"
+#include "app/controller/display_check.h"
 #include "app/controller/run_application.h"
 #include "app/ports/ports_report.h"
 #include "app/ports/report_file.h"
@@ -20,10 +24,22 @@
 namespace tovexa::app {
 namespace {
 
-enum class Mode { PortsReport, Help, Version, Headless, Window };
+enum class Mode { PortsReport, Help, Version, Headless, Window, UnknownVerb, NoSuchFile };
 
-// Only the first argument chooses among help, version and the verbs; any
-// other first argument still opens the window, as it always has.
+bool names_a_file(const char* path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// A word with a slash or a dot was meant as a path: no verb has either.
+bool looks_like_a_path(std::string_view word) {
+    return word.find_first_of("/.") != std::string_view::npos;
+}
+
+// Only the first argument chooses among help, version, the verbs and a file
+// to open. A first argument that starts with a dash and is none of ours
+// opens the window: the system may pass options of its own.
 Mode choose_mode(std::span<const char* const> arguments) {
     if (wants_ports_report(arguments))
         return Mode::PortsReport;
@@ -36,7 +52,16 @@ Mode choose_mode(std::span<const char* const> arguments) {
         return Mode::Version;
     if (verb_named(first))
         return Mode::Headless;
-    return Mode::Window;
+    if (first.starts_with('-'))
+        return Mode::Window;
+    if (names_a_file(arguments[1]))
+        return Mode::Window;
+    return looks_like_a_path(first) ? Mode::NoSuchFile : Mode::UnknownVerb;
+}
+
+int usage_error(const std::string& text) {
+    (void)write_all(STDERR_FILENO, text + "\n");
+    return EXIT_USAGE;
 }
 
 int print_and_succeed(std::string_view text) {
@@ -47,13 +72,19 @@ int print_and_succeed(std::string_view text) {
     return with_standard_output_checked(EXIT_SUCCESS);
 }
 
-int run_window() {
+// `audio_file` (empty for none) is chosen as a drop would choose it.
+int run_window(const std::string& audio_file) {
+    if (display_missing(std::getenv)) {
+        (void)write_all(STDERR_FILENO, std::string(NO_DISPLAY_TEXT) + "\n");
+        return EXIT_FAILURE;
+    }
     auto trace = TraceSession::from_environment();
     if (!trace) {
         (void)write_all(STDERR_FILENO, "Erreur : " + trace.error() + "\n");
         return EXIT_FAILURE;
     }
-    auto status = run_application(application_operations(trace->wrap(application_connector())));
+    auto status = run_application(
+        application_operations(trace->wrap(application_connector())), audio_file);
     if (status)
         return EXIT_SUCCESS;
     const std::string message = "Error: " + status.error() + "\n";
@@ -81,10 +112,16 @@ int run_command_line(int argc, char** argv) {
         case Mode::Headless:
             return run_headless(*verb_named(arguments[1]), arguments.subspan(2),
                                 application_connector());
+        case Mode::UnknownVerb:
+            return usage_error(unknown_verb_text(arguments[1]));
+        case Mode::NoSuchFile:
+            return usage_error(std::string("Erreur : « ") + arguments[1] +
+                               " » ne nomme aucun fichier — tovexa --help");
         case Mode::Window:
             break;
     }
-    return run_window();
+    const bool with_file = arguments.size() >= 2 && !std::string_view(arguments[1]).starts_with('-');
+    return run_window(with_file ? arguments[1] : "");
 }
 
 }  // namespace tovexa::app

@@ -56,6 +56,19 @@ Result<BoardInfo> read_board_info(const serial::Connector& connector, const std:
                                   Listing listing = Listing::MayFail,
                                   const SilenceCheck& silence_check = nullptr);
 
+// A reading whose link stays open, so that a change decided on the record
+// goes out without restarting the board once more.
+struct BoardReading {
+    serial::SerialLink link;
+    BoardInfo record;
+};
+
+// read_board_info, attempts and pauses alike, keeping the link of the
+// attempt that succeeded.
+Result<BoardReading> read_board_keeping_link(const serial::Connector& connector,
+                                             const std::string& port, Listing listing,
+                                             const SilenceCheck& silence_check = nullptr);
+
 // The guard, a fresh date and four fresh random bytes per attempt; the text
 // of the last failure after 4 attempts. Then the board is read again: the
 // record, which lists no sound, or a text that says what was seen instead.

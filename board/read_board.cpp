@@ -5,12 +5,15 @@
 namespace tovexa::board {
 namespace {
 
-Result<BoardInfo> read_once(const serial::Connector& connector, const std::string& port,
-                            Listing listing) {
+Result<BoardReading> read_once(const serial::Connector& connector, const std::string& port,
+                               Listing listing) {
     auto link = open_board_link(connector, port, false);
     if (!link)
         return std::move(link).take_error();
-    return read_record(*link, listing);
+    auto record = read_record(*link, listing);
+    if (!record)
+        return std::move(record).take_error();
+    return BoardReading{std::move(*link), std::move(*record)};
 }
 
 }  // namespace
@@ -39,15 +42,16 @@ Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing) {
     return info;
 }
 
-Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
-                                  Listing listing, const SilenceCheck& silence_check) {
+Result<BoardReading> read_board_keeping_link(const serial::Connector& connector,
+                                             const std::string& port, Listing listing,
+                                             const SilenceCheck& silence_check) {
     std::string last_failure;
     bool checked = !silence_check;
     for (int attempt = 0; attempt < READ_ATTEMPTS; ++attempt) {
-        auto info = read_once(connector, port, listing);
-        if (info)
-            return info;
-        last_failure = info.error();
+        auto reading = read_once(connector, port, listing);
+        if (reading)
+            return reading;
+        last_failure = reading.error();
         if (!checked && last_failure == TEXT_NO_FRAME) {
             checked = true;
             if (auto known = silence_check(); !known)
@@ -56,6 +60,14 @@ Result<BoardInfo> read_board_info(const serial::Connector& connector, const std:
         connector.clock->sleep_for(RETRY_PAUSE);
     }
     return fail(last_failure);
+}
+
+Result<BoardInfo> read_board_info(const serial::Connector& connector, const std::string& port,
+                                  Listing listing, const SilenceCheck& silence_check) {
+    auto reading = read_board_keeping_link(connector, port, listing, silence_check);
+    if (!reading)
+        return std::move(reading).take_error();
+    return std::move(reading->record);
 }
 
 }  // namespace tovexa::board

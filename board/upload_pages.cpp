@@ -8,48 +8,42 @@
 namespace tovexa::board {
 namespace {
 
-// Header, blank page, pages and end request on one link; the record read on
-// that link before the header.
-Result<BoardInfo> send_sound(const serial::Connector& connector, const std::string& port,
-                             const std::string& name, std::span<const audio::SoundPage> pages,
-                             const PercentSink& progress, const BoardEnvironment& environment) {
-    auto link = open_board_link(connector, port, /*long_timeout=*/false);
-    if (!link)
-        return std::move(link).take_error();
-    auto before = read_record(*link, Listing::Required);
-    if (!before)
-        return before;
-    if (auto fits = fit_status(sound_fit(*before, pages.size())); !fits)
-        return std::move(fits).take_error();
-    link->set_timeout(serial::LONG_TIMEOUT);
+// Header, blank page, pages and end request on the link the record was just
+// read on, once the record allows the sound.
+Status send_sound(serial::SerialLink& link, const BoardInfo& before, const std::string& name,
+                  std::span<const audio::SoundPage> pages, const PercentSink& progress,
+                  const BoardEnvironment& environment) {
+    if (auto fits = fit_status(sound_fit(before, pages.size())); !fits)
+        return fits;
+    link.set_timeout(serial::LONG_TIMEOUT);
 
-    if (auto s = send_request(*link, CMD_SOUND_BEGIN, sound_header(environment.now_stamp(), name));
+    if (auto s = send_request(link, CMD_SOUND_BEGIN, sound_header(environment.now_stamp(), name));
         !s) {
-        return std::move(s).take_error();
+        return s;
     }
-    if (auto reply = read_reply(*link); !reply)
+    if (auto reply = read_reply(link); !reply)
         return std::move(reply).take_error();
 
     const Bytes blank_page(BLANK_PAGE_BYTES, BLANK_PAGE_BYTE);
-    if (auto s = send_request(*link, CMD_SOUND_DATA, blank_page); !s)
-        return std::move(s).take_error();
+    if (auto s = send_request(link, CMD_SOUND_DATA, blank_page); !s)
+        return s;
 
     ProgressCell cell;
     const std::size_t total = pages.size();
     for (std::size_t i = 0; i < total; ++i) {
-        if (auto s = send_request(*link, CMD_SOUND_DATA, pages[i]); !s)
-            return std::move(s).take_error();
+        if (auto s = send_request(link, CMD_SOUND_DATA, pages[i]); !s)
+            return s;
         const auto percent = static_cast<std::uint8_t>(100 * (i + 1) / total);
         if (cell.changes_to(percent) && progress)
             progress(percent);
     }
 
     const std::uint8_t end_payload[] = {0x00};
-    if (auto s = send_request(*link, CMD_SOUND_END, end_payload); !s)
-        return std::move(s).take_error();
-    if (auto reply = read_reply(*link); !reply)
+    if (auto s = send_request(link, CMD_SOUND_END, end_payload); !s)
+        return s;
+    if (auto reply = read_reply(link); !reply)
         return std::move(reply).take_error();
-    return before;
+    return {};
 }
 
 }  // namespace
@@ -69,14 +63,35 @@ Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::st
     // Refused before the port is opened, whoever packed the pages.
     if (pages.empty())
         return fail(audio::EMPTY_SOUND_TEXT);
-    auto before = send_sound(connector, port, name, pages, progress, environment);
+    auto link = open_board_link(connector, port, /*long_timeout=*/false);
+    if (!link)
+        return std::move(link).take_error();
+    auto before = read_record(*link, Listing::Required);
     if (!before)
         return before;
-    // The write's link is closed: the board is read as the window reads it.
+    return upload_pages_on({std::move(*link), std::move(*before)}, connector, port, name, pages,
+                           progress, environment);
+}
+
+Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector& connector,
+                                  const std::string& port, const std::string& name,
+                                  std::span<const audio::SoundPage> pages,
+                                  const PercentSink& progress,
+                                  const BoardEnvironment& environment) {
+    if (pages.empty())
+        return fail(audio::EMPTY_SOUND_TEXT);
+    const BoardInfo before = reading.record;
+    // Taken by value: the write's link is closed when it returns, before the
+    // confirming reading opens the port again.
+    const auto send_and_close = [&](BoardReading held) {
+        return send_sound(held.link, held.record, name, pages, progress, environment);
+    };
+    if (auto sent = send_and_close(std::move(reading)); !sent)
+        return std::move(sent).take_error();
     auto after = read_board_info(connector, port, Listing::Required);
     if (!after)
         return fail(SOUND_UNCONFIRMED_TEXT + after.error());
-    if (auto confirmed = confirm_sound(*before, *after, name, sound_bytes(pages.size()));
+    if (auto confirmed = confirm_sound(before, *after, name, sound_bytes(pages.size()));
         !confirmed) {
         return std::move(confirmed).take_error();
     }

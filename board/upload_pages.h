@@ -43,4 +43,13 @@ Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::st
                                const PercentSink& progress,
                                const BoardEnvironment& environment = {});
 
+// The same write on the link of a reading just made (read_board_keeping_link),
+// whose record decides whether the sound may go: one restart fewer than
+// upload_pages, which reads on a link of its own.
+Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector& connector,
+                                  const std::string& port, const std::string& name,
+                                  std::span<const audio::SoundPage> pages,
+                                  const PercentSink& progress,
+                                  const BoardEnvironment& environment = {});
+
 }  // namespace tovexa::board

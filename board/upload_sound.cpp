@@ -61,4 +61,32 @@ Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::st
     return upload_pages(connector, port, sound_name_for(audio_path), pages, progress, environment);
 }
 
+Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
+                                        const std::string& port, const std::string& audio_path,
+                                        const audio::ConversionOptions& options,
+                                        const WriteSteps& steps,
+                                        const BoardEnvironment& environment) {
+    auto reading = read_board_keeping_link(connector, port, Listing::Required, steps.silent_board);
+    if (!reading)
+        return std::move(reading).take_error();
+    const BoardInfo& record = reading->record;
+    if (steps.board_read)
+        steps.board_read(record);
+    if (auto room = fit_status(sound_fit(record, 0)); !room)
+        return std::move(room).take_error();
+    auto samples = decode_for_board(audio_path, options, &record);
+    if (!samples)
+        return std::move(samples).take_error();
+    const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
+    const SoundFit fit = sound_fit(record, pages.size());
+    if (steps.sound_measured)
+        steps.sound_measured(fit);
+    if (auto fits = fit_status(fit); !fits)
+        return std::move(fits).take_error();
+    if (steps.writing)
+        steps.writing();
+    return upload_pages_on(std::move(*reading), connector, port, sound_name_for(audio_path), pages,
+                           steps.percent, environment);
+}
+
 }  // namespace tovexa::board

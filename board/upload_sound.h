@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/conversion_options.h"
+#include "board/sound_fit.h"
 #include "board/upload_pages.h"
 
 namespace tovexa::board {
@@ -35,5 +36,26 @@ Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::st
                                const BoardEnvironment& environment = {},
                                const audio::ConversionOptions& options = {},
                                const BoardInfo* record = nullptr);
+
+// What read_and_upload_sound tells as it goes; any may be left empty.
+struct WriteSteps {
+    std::function<void(const BoardInfo& record)> board_read;  // the record the write is decided on
+    std::function<void(const SoundFit& fit)> sound_measured;  // the sound decoded, against it
+    std::function<void()> writing;                            // the sound fits: the header goes
+    PercentSink percent;
+    SilenceCheck silent_board;  // asked as read_board_info asks it
+};
+
+// For a caller that has not read the board yet: reads it (retried as
+// read_board_info) and keeps that link, so the board restarts twice in all,
+// for this reading and for the confirming one. The record decides before any
+// byte of sound, as upload_sound's does: no room at all refuses before
+// decoding, decoding stops once the sound passes the free memory, and the
+// fit rule and the three-sound limit hold against it.
+Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
+                                        const std::string& port, const std::string& audio_path,
+                                        const audio::ConversionOptions& options,
+                                        const WriteSteps& steps,
+                                        const BoardEnvironment& environment = {});
 
 }  // namespace tovexa::board

@@ -213,7 +213,13 @@ Bytes SimulatedBoard::set_modem_line(serial::ModemLine line, bool asserted) {
     return start_program();
 }
 
+std::size_t SimulatedBoard::starts() const {
+    std::lock_guard lock(mutex_);
+    return starts_;
+}
+
 Bytes SimulatedBoard::start_program() {
+    ++starts_;
     // The boot ROM enters the bootloader when asked to, or when no valid
     // application image is present.
     if (!rts_ && vector_checksum_valid(flash_)) {

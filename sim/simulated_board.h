@@ -95,6 +95,9 @@ public:
     void edit_flash(const std::function<void(Bytes&)>& edit);
 
     Program running() const;
+    // How many times a program (application or bootloader) has started:
+    // each restart through the modem lines costs a real board its settling.
+    std::size_t starts() const;
     void set_bootloader_factory(BootloaderFactory factory);
 
     // --- the port side, used by the simulated port device ---
@@ -136,6 +139,7 @@ private:
     bool dtr_ = false;
     bool rts_ = false;
     bool held_ = false;
+    std::size_t starts_ = 0;
 };
 
 // The boards behind the simulated TOVEX ports, the k-th behind

@@ -6,15 +6,9 @@
 #include <QStyleHints>
 #include <QUrl>
 
-// Resources of a static library are only linked in when referenced.
-static void init_ui_resources() {
-    Q_INIT_RESOURCE(ui);
-}
-
 namespace tovexa::ui {
 
 Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainWindow& contract) {
-    init_ui_resources();
     // macOS lets Tab reach text fields only, unless the user turned on
     // keyboard navigation: a window of buttons would then be out of reach.
     QGuiApplication::styleHints()->setTabFocusBehavior(Qt::TabFocusAllControls);

@@ -145,33 +145,25 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
     return conversion;
 }
 
-// The board's record comes first: decoding stops once the sound cannot fit
-// in its free memory, and the window's rules are checked against it before
-// any byte of the write reaches the port. The write then checks them again
-// on its own link and confirms the sound. Each board decodes for itself,
+// The board is read first, on the link the write then uses: decoding stops
+// once the sound cannot fit in its free memory, and the window's rules are
+// checked against that record before any byte of the sound reaches the port;
+// a reading afterwards confirms the sound. Each board decodes for itself,
 // since each has its own free memory.
 BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
     return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
-        const std::string& file = *options.file;
-        auto before = read_board(connector, port, board::Listing::Required);
-        if (!before)
-            return std::move(before).take_error();
-        report.name_board(before->serial);
-        // A board with no room for any sound is refused before decoding.
-        if (auto room = board::fit_status(board::sound_fit(*before, 0)); !room)
-            return room;
-        auto samples = board::decode_for_board(file, conversion_options(options), &*before);
-        if (!samples)
-            return std::move(samples).take_error();
-        const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
-        const board::SoundFit fit = board::sound_fit(*before, pages.size());
-        report.notice(board::duration_line(fit));
-        if (auto fits = board::fit_status(fit); !fits)
-            return fits;
-        report.progress("Écriture du son…");
-        const auto percent = [&report](std::uint8_t value) { report.percent(value); };
-        auto written =
-            board::upload_pages(connector, port, board::sound_name_for(file), pages, percent);
+        board::WriteSteps steps;
+        steps.board_read = [&report](const board::BoardInfo& record) {
+            report.name_board(record.serial);
+        };
+        steps.sound_measured = [&report](const board::SoundFit& fit) {
+            report.notice(board::duration_line(fit));
+        };
+        steps.writing = [&report] { report.progress("Écriture du son…"); };
+        steps.percent = [&report](std::uint8_t value) { report.percent(value); };
+        steps.silent_board = awaits_firmware_check(connector, port);
+        auto written = board::read_and_upload_sound(connector, port, *options.file,
+                                                    conversion_options(options), steps);
         if (!written)
             return std::move(written).take_error();
         report.result({"Son écrit avec succès."});

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QFileOpenEvent>
 
 #include "app/controller/controller_texts.h"
 #include "app/controller/system_actions.h"
@@ -66,6 +67,16 @@ void AppController::drop_audio(const QList<QUrl>& urls) {
     }
 }
 
+void AppController::open_audio_file(const QString& path) {
+    if (!window_ || window_->busy() || path.isEmpty())
+        return;
+    window_->set_audio_path(path);
+}
+
+void AppController::take_file_open_events(QObject& application) {
+    application.installEventFilter(this);
+}
+
 void AppController::browse_firmware() {
     if (!window_)
         return;
@@ -99,6 +110,10 @@ void AppController::guard_close(QWindow& window) {
 }
 
 bool AppController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FileOpen) {
+        open_audio_file(static_cast<QFileOpenEvent*>(event)->file());
+        return true;
+    }
     if (event->type() == QEvent::Close && !request_close()) {
         event->ignore();
         return true;

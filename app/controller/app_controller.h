@@ -39,6 +39,11 @@ public:
     // Takes the first local file of a drop as the audio file; addresses of
     // anything else are ignored.
     void drop_audio(const QList<QUrl>& urls);
+    // A file the system or the command line asks to open: chosen as a drop
+    // chooses it, unless a job runs, when a drop is refused too.
+    void open_audio_file(const QString& path);
+    // Takes the file-open events (macOS's « Ouvrir avec ») sent to `application`.
+    void take_file_open_events(QObject& application);
     void write_sound();
     void format_memory();
     void flash_firmware();
@@ -48,6 +53,10 @@ public:
     void choose_board(int index);
     // "Écouter": plays the chosen sound as the board will, or stops it.
     void listen();
+    // The audio output, when it is made after the window is up: asking the
+    // system for its default output loads Qt Multimedia's back-end, which
+    // the first frame need not wait for.
+    void attach_sound_output(std::unique_ptr<SoundOutput> output);
 
     // Closing while a write, format or flash runs would cut it off and could
     // leave the board half-written: the close waits for the job's result.

@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/controller/app_controller.h"
+#include "app/controller/display_check.h"
 #include "app/controller/qt_sound_output.h"
 #include "app/controller/system_actions.h"
 #include "ui/main_window.h"
@@ -18,11 +20,15 @@ namespace tovexa::app {
 namespace {
 
 // Standard error carries the start-up failure only; Qt's fatal messages
-// (no platform plugin, no display) are that failure.
+// are that failure. A platform back-end that cannot start is, in practice,
+// a display that cannot be reached.
 void message_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg)
         return;
-    const std::string text = "Error: " + message.toStdString() + "\n";
+    const std::string text =
+        (message.contains(QStringLiteral("platform plugin")) ? std::string(NO_DISPLAY_TEXT)
+                                                              : "Error: " + message.toStdString()) +
+        "\n";
     (void)!::write(STDERR_FILENO, text.data(), text.size());
     ::_exit(1);
 }
@@ -39,7 +45,7 @@ Operations system_operations() {
     return operations;
 }
 
-Status run_application(Operations operations) {
+Status run_application(Operations operations, const std::string& audio_file) {
     qInstallMessageHandler(message_handler);
     // No real arguments: QApplication would take options such as --style.
     int argc = 1;
@@ -53,8 +59,19 @@ Status run_application(Operations operations) {
     if (!window)
         return fail(window.error());
 
+    // Made once the first frame is on screen; see attach_sound_output.
+    const auto make_sound_output = std::exchange(operations.sound_output, nullptr);
     AppController controller(contract, std::move(operations));
+    if (make_sound_output) {
+        QObject::connect(
+            window->get(), &QQuickWindow::frameSwapped, &controller,
+            [&controller, make_sound_output] { controller.attach_sound_output(make_sound_output()); },
+            Qt::SingleShotConnection);
+    }
     controller.guard_close(**window);
+    controller.take_file_open_events(application);
+    if (!audio_file.empty())
+        controller.open_audio_file(QString::fromLocal8Bit(audio_file.c_str()));
     controller.discover_board();
     (*window)->show();
     const int status = QApplication::exec();

@@ -192,6 +192,14 @@ void AppController::listen() {
     show_listening();
 }
 
+void AppController::attach_sound_output(std::unique_ptr<SoundOutput> output) {
+    if (!window_)
+        return;
+    stop_listening();
+    output_ = std::move(output);
+    show_listening();
+}
+
 void AppController::stop_listening() {
     if (!window_->listening())
         return;

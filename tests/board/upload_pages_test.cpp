@@ -89,6 +89,7 @@ TEST_F(PagesFixture, ASoundThatFitsTheLastFreeBlocksIsWrittenAndConfirmed) {
     ASSERT_EQ(written->sound_entries.size(), 3u);
     EXPECT_EQ(written->sound_entries.back().size, 8161u);
     EXPECT_EQ(written->used_blocks, written->total_blocks);
+    EXPECT_EQ(board->starts(), 2u) << "the write's reading and the confirming one";
 }
 
 struct ConfirmCase {

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <regex>
 
 #include "child_process.h"
@@ -21,14 +23,16 @@ protected:
 
     // No display: an attempt to open the window fails at once instead of
     // printing help.
-    ChildResult tovexa(std::vector<std::string> arguments) const {
+    ChildResult tovexa(std::vector<std::string> arguments,
+                       std::optional<std::string> platform = "xcb") const {
         ChildRun run;
         run.program = TOVEXA_BINARY;
         run.argv = {TOVEXA_BINARY};
         run.argv.insert(run.argv.end(), arguments.begin(), arguments.end());
         run.env = {{"DISPLAY", std::nullopt},
                    {"WAYLAND_DISPLAY", std::nullopt},
-                   {"QT_QPA_PLATFORM", "xcb"},
+                   {"QT_QPA_PLATFORM", platform},
+                   {"XDG_SESSION_TYPE", std::nullopt},
                    {"TMPDIR", scratch_},
                    {"TOVEXA_SIMULATOR", std::nullopt}};
         return run_child(run, scratch_);
@@ -90,6 +94,67 @@ TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     EXPECT_EQ(result.err,
               "tovexa info : option inconnue : --verbose\n"
               "Usage : tovexa info [--port PORT]… [--all] [--json]\n");
+}
+
+constexpr const char* NO_DISPLAY =
+    "Erreur : aucun affichage disponible — les verbes marchent sans fenêtre : tovexa --help\n";
+
+struct FirstArgumentCase {
+    const char* why;
+    std::string argument;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const FirstArgumentCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class FirstArgumentTest : public HelpTest,
+                          public ::testing::WithParamInterface<FirstArgumentCase> {};
+
+// Without a display, the window's own failure tells that it was chosen.
+TEST_P(FirstArgumentTest, AWordIsAVerbAFileOrAUsageError) {
+    std::string argument = GetParam().argument;
+    if (argument == "FILE") {
+        argument = scratch_ + "/son.wav";
+        std::ofstream(argument) << "RIFF";
+    }
+    const ChildResult result = tovexa({argument});
+    EXPECT_EQ(result.exit_status, GetParam().status) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, FirstArgumentTest,
+    ::testing::Values(
+        FirstArgumentCase{"two letters swapped: the verb is suggested",
+                          "inof",
+                          2,
+                          "Erreur : verbe inconnu « inof » — tovexa --help\n"
+                          "Vouliez-vous dire « tovexa info » ?\n"},
+        FirstArgumentCase{"a letter missing", "frmat", 2,
+                          "Erreur : verbe inconnu « frmat » — tovexa --help\n"
+                          "Vouliez-vous dire « tovexa format » ?\n"},
+        FirstArgumentCase{"nothing close: no suggestion", "bonjour", 2,
+                          "Erreur : verbe inconnu « bonjour » — tovexa --help\n"},
+        FirstArgumentCase{"a path to nothing", "/nulle/part/son.wav", 2,
+                          "Erreur : « /nulle/part/son.wav » ne nomme aucun fichier — tovexa "
+                          "--help\n"},
+        FirstArgumentCase{"an existing file opens the window", "FILE", 1, NO_DISPLAY},
+        FirstArgumentCase{"a dash argument not ours opens the window", "-psn_0_1234", 1,
+                          NO_DISPLAY}));
+
+TEST_F(HelpTest, WithoutAnyDisplayTheWindowSaysSoInFrench) {
+    // Nothing names a display nor a back-end: known before the toolkit starts.
+    const ChildResult before = tovexa({}, std::nullopt);
+    EXPECT_EQ(before.exit_status, 1);
+    EXPECT_EQ(before.err, NO_DISPLAY);
+    // A back-end named but unreachable: the toolkit's abort is caught.
+    const ChildResult caught = tovexa({}, "xcb");
+    EXPECT_EQ(caught.exit_status, 1);
+    EXPECT_EQ(caught.err, NO_DISPLAY);
 }
 
 TEST_F(HelpTest, NoTovexFoundFailsAsEveryFailureDoes) {

@@ -24,8 +24,9 @@ using tovexa::ui::testing::PrintTo;
     ::testing::AddGlobalTestEnvironment(new tovexa::testing::QtAppEnvironment<QApplication>);
 
 constexpr std::uint32_t USED = 104;  // of 2042: 1938 blocks, 119.6 s free
-constexpr const char* AMBER = "#F7B955";
-constexpr const char* RED = "#CF1124";
+// The light appearance of the offscreen style: the palette's darker amber.
+constexpr const char* AMBER = "#8E5A07";
+constexpr const char* RED = "#CA1123";
 
 board::BoardInfo record_with(std::size_t sounds) {
     board::BoardInfo info;

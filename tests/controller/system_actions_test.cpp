@@ -1,5 +1,9 @@
 #include <cstdlib>
 
+#include <QFileOpenEvent>
+#include <map>
+
+#include "app/controller/display_check.h"
 #include "app/controller/system_actions.h"
 #include "controller_fixture.h"
 
@@ -67,6 +71,51 @@ INSTANTIATE_TEST_SUITE_P(
                  {"https://example.org/a.wav", "file:///b.mp3"},
                  "/b.mp3"},
         DropCase{"nothing dropped", {}, "/avant.wav"}),
+    ByWhy{});
+
+// « Ouvrir avec Tovexa » on macOS: the system sends the application a
+// file-open event, which chooses the file as a drop does.
+TEST_F(ControllerTest, FileOpenEventChoosesTheFileAsADrop) {
+    window.set_audio_path("/avant.wav");
+    controller->take_file_open_events(*QCoreApplication::instance());
+    QFileOpenEvent opened(q("/sons/sirène.wav"));
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &opened);
+    EXPECT_EQ(window.audio_path(), q("/sons/sirène.wav"));
+}
+
+TEST_F(ControllerTest, FileOpenedWhileAJobRunsIsRefusedAsADrop) {
+    window.set_audio_path("/avant.wav");
+    window.set_busy(true);
+    controller->open_audio_file(q("/sons/sirène.wav"));
+    EXPECT_EQ(window.audio_path(), q("/avant.wav"));
+}
+
+struct DisplayCase {
+    const char* why;
+    std::map<std::string, std::string> environment;
+    bool missing;
+};
+
+class DisplayTest : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayTest, MissingOnlyWhenNothingNamesOne) {
+    const auto& environment = GetParam().environment;
+    const auto lookup = [&environment](const char* name) -> const char* {
+        const auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+    };
+    EXPECT_EQ(display_missing(lookup), GetParam().missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Display, DisplayTest,
+    ::testing::Values(
+        DisplayCase{"nothing set", {}, true},
+        DisplayCase{"empty values name nothing", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, true},
+        DisplayCase{"an X display", {{"DISPLAY", ":0"}}, false},
+        DisplayCase{"a Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, false},
+        DisplayCase{"a Wayland session's default socket", {{"XDG_SESSION_TYPE", "wayland"}}, false},
+        DisplayCase{"a back-end chosen by hand", {{"QT_QPA_PLATFORM", "offscreen"}}, false}),
     ByWhy{});
 
 TEST_F(ControllerTest, NamesTheBuiltInImageFromTheStart) {

@@ -91,7 +91,8 @@ TEST_P(ArgumentTest, OnlyTheExactWordSelectsTheReport) {
         EXPECT_EQ(read_file(report_file()), result.out) << GetParam().why;
     } else {
         EXPECT_EQ(result.exit_status, 1) << GetParam().why;
-        EXPECT_TRUE(result.err.starts_with("Error: ")) << GetParam().why << ": " << result.err;
+        EXPECT_TRUE(result.err.starts_with("Erreur : aucun affichage disponible"))
+            << GetParam().why << ": " << result.err;
         EXPECT_EQ(result.out, "") << GetParam().why;
         EXPECT_FALSE(fs::exists(report_file())) << GetParam().why;
     }

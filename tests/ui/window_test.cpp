@@ -1,3 +1,5 @@
+#include <QPalette>
+
 #include "window_fixture.h"
 
 namespace tovexa::ui::testing {
@@ -138,29 +140,43 @@ INSTANTIATE_TEST_SUITE_P(Window, EnablingTest,
 struct DeviceColourCase {
     const char* why;
     bool driver_missing, connected, info_ready;
-    const char* colour;
+    const char* light;  // darker shades that reach 4.5:1 on a light window
+    const char* dark;   // the colours as given, which reach it on a dark one
 };
 
 class DeviceColourTest : public WindowTest,
-                         public ::testing::WithParamInterface<DeviceColourCase> {};
+                         public ::testing::WithParamInterface<DeviceColourCase> {
+protected:
+    void TearDown() override { QGuiApplication::setPalette(QPalette()); }
+};
 
-TEST_P(DeviceColourTest, FirstMatchingRuleWins) {
+TEST_P(DeviceColourTest, FirstMatchingRuleWinsInEachAppearance) {
     contract.set_driver_missing(GetParam().driver_missing);
     contract.set_device_connected(GetParam().connected);
     contract.set_info_ready(GetParam().info_ready);
     settle();
-    EXPECT_EQ(colour("device_line"), QColor(GetParam().colour));
+    EXPECT_EQ(colour("device_line"), QColor(GetParam().light)) << "light";
+    // The system turning dark: the style's window colour follows.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor("#323232"));
+    dark.setColor(QPalette::WindowText, QColor("#FFFFFF"));
+    QGuiApplication::setPalette(dark);
+    settle();
+    EXPECT_EQ(colour("device_line"), QColor(GetParam().dark)) << "dark";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Window, DeviceColourTest,
     ::testing::Values(
-        DeviceColourCase{"nothing identified: grey", false, false, false, "#AEB8C2"},
-        DeviceColourCase{"driver missing beats not connected", true, false, false, "#F7B955"},
-        DeviceColourCase{"driver missing beats shown info", true, true, true, "#F7B955"},
-        DeviceColourCase{"board shown: green", false, true, true, "#69DB7C"},
-        DeviceColourCase{"identified, not read: amber", false, true, false, "#F7B955"},
-        DeviceColourCase{"info without a device stays grey", false, false, true, "#AEB8C2"}),
+        DeviceColourCase{"nothing identified: grey", false, false, false, "#586675", "#AEB8C2"},
+        DeviceColourCase{"driver missing beats not connected", true, false, false, "#8E5A07",
+                         "#F7B955"},
+        DeviceColourCase{"driver missing beats shown info", true, true, true, "#8E5A07",
+                         "#F7B955"},
+        DeviceColourCase{"board shown: green", false, true, true, "#1C752B", "#69DB7C"},
+        DeviceColourCase{"identified, not read: amber", false, true, false, "#8E5A07", "#F7B955"},
+        DeviceColourCase{"info without a device stays grey", false, false, true, "#586675",
+                         "#AEB8C2"}),
     ByWhy{});
 
 struct StatusCase {
@@ -251,7 +267,7 @@ TEST_P(FirmwareTabTest, ShowsTheImageLineAndTheStandInNotice) {
     EXPECT_EQ(text("firmware_line"), q(GetParam().line));
     EXPECT_EQ(visible("standin_notice"), GetParam().notice_shown);
     EXPECT_EQ(text("standin_notice"), q(GetParam().notice));
-    EXPECT_EQ(colour("standin_notice"), QColor("#F7B955"));
+    EXPECT_EQ(colour("standin_notice"), QColor("#8E5A07"));  // light appearance
     EXPECT_EQ(text("firmware_browse_button"), q("Choisir un firmware…"));
 }
 

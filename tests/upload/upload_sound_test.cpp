@@ -260,6 +260,67 @@ TEST_F(UploadFixture, SilenceToBeCutDoesNotStopTheDecoding) {
     EXPECT_FALSE(decode_for_board(folder / "court.wav", {}, &one_block_free));
 }
 
+// The command line has no record of its own: its reading and the write's
+// are one, on one link, and only the confirmation restarts the board again.
+TEST_F(UploadFixture, AWriteThatReadsFirstRestartsTheBoardTwice) {
+    ASSERT_TRUE(board->store_sound({"S0", 4096, 0, SOUND_KIND}));
+    std::vector<std::string> steps;
+    WriteSteps report;
+    report.board_read = [&](const BoardInfo& record) {
+        steps.push_back("lu " + std::to_string(record.sound_entries.size()));
+    };
+    report.sound_measured = [&](const SoundFit&) { steps.push_back("mesuré"); };
+    report.writing = [&] { steps.push_back("écriture"); };
+    auto written =
+        read_and_upload_sound(connector, PORT, sound_file(340), {}, report, environment);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(written->sound_entries.size(), 2u);
+    EXPECT_EQ(board->starts(), 2u);
+    EXPECT_EQ(steps, (std::vector<std::string>{"lu 1", "mesuré", "écriture"}));
+}
+
+// The record read on the write's own link decides before any byte of sound.
+TEST_F(UploadFixture, AWriteThatReadsFirstRefusesFromItsReading) {
+    struct Row {
+        const char* why;
+        std::size_t stored;
+        std::uint32_t size_each;
+        std::size_t samples;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"three sounds", 3, 4096, 400,
+         "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."},
+        // Two sounds leave 2 free blocks; decoding stops past them.
+        {"longer than the free memory", 2, 1020 * 4096, 40 * 170,
+         "son trop long : dépasse les 0.1 s libres"},
+    };
+    for (const Row& row : rows) {
+        board->format({});
+        for (std::size_t i = 0; i < row.stored; ++i)
+            ASSERT_TRUE(board->store_sound({"S" + std::to_string(i), row.size_each, 0, SOUND_KIND}));
+        const std::size_t starts_before = board->starts();
+        auto written = read_and_upload_sound(connector, PORT, sound_file(row.samples), {}, {},
+                                             environment);
+        ASSERT_FALSE(written) << row.why;
+        EXPECT_EQ(written.error(), row.error) << row.why;
+        EXPECT_TRUE(write_requests(*board).empty()) << row.why;
+        EXPECT_EQ(board->starts() - starts_before, 1u) << row.why << ": the reading only";
+    }
+}
+
+TEST_F(UploadFixture, AWriteThatReadsFirstNeedsTheSoundList) {
+    ASSERT_TRUE(board->store_sound({"S0", 4096, 0, SOUND_KIND}));
+    sim::Faults faults;
+    faults.silence = sim::ALWAYS;
+    faults.only_command = CMD_SOUND_ENTRY;
+    board->set_faults(faults);
+    auto written = read_and_upload_sound(connector, PORT, sound_file(340), {}, {}, environment);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "fin de flux avant l'entête (magic C> non trouvé)");
+    EXPECT_TRUE(write_requests(*board).empty());
+}
+
 struct NameCase {
     std::string path;
     std::string name;

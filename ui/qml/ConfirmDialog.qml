@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "Palette.js" as Palette
 
 // The format confirmation. It opens with "Annuler" focused, so that Enter
 // alone never erases, and Escape is "Annuler". With the window behind it
@@ -25,7 +26,7 @@ DimmingLayer {
         x: (parent.width - width) / 2
         y: (parent.height - height) / 2
         radius: 8
-        color: "#232B33"
+        color: Palette.CARD.background
 
         ColumnLayout {
             anchors.fill: parent
@@ -37,13 +38,13 @@ DimmingLayer {
                 text: "Formater la mémoire ?"
                 font.pixelSize: 16
                 font.weight: 700
-                color: "#FFFFFF"
+                color: Palette.CARD.title
                 Layout.preferredWidth: 344
             }
             Label {
                 id: message
                 text: "Cette action efface DÉFINITIVEMENT tous les sons du bruiteur."
-                color: "#CBD2D9"
+                color: Palette.CARD.message
                 wrapMode: Text.WordWrap
                 Layout.preferredWidth: 344
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "Palette.js" as Palette
 
 // The "Appareil" box: the device line, "Détecter", the list of boards when
 // several TOVEX are plugged in, and the driver button.
@@ -11,10 +12,11 @@ GroupBox {
     required property QtObject why
 
     readonly property color device_line_colour: {
-        if (contract.driver_missing) return "#F7B955"
-        if (!contract.device_connected) return "#AEB8C2"
-        if (contract.info_ready) return "#69DB7C"
-        return "#F7B955"
+        const colours = Palette.on_window(palette.window)
+        if (contract.driver_missing) return colours.attention
+        if (!contract.device_connected) return colours.device_absent
+        if (contract.info_ready) return colours.device_ready
+        return colours.attention
     }
 
     title: "Appareil"

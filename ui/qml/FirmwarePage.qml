@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "Palette.js" as Palette
 
 // The "Firmware" tab: which image will be written, the choice of another,
 // and the flash with its progress, whose percentage always shows. Only a
@@ -28,7 +29,7 @@ ColumnLayout {
         text: page.contract.standin_notice
         visible: text.length > 0
         font.pixelSize: 12
-        color: "#F7B955"
+        color: Palette.on_window(palette.window).attention
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
         Layout.leftMargin: 12

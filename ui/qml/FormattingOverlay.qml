@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "Palette.js" as Palette
 
 // Shown while the memory is formatted; it cannot be dismissed. It takes the
 // keyboard focus, which screen readers announce by its name.
@@ -18,7 +19,7 @@ DimmingLayer {
         x: (parent.width - width) / 2
         y: (parent.height - height) / 2
         radius: 8
-        color: "#232B33"
+        color: Palette.CARD.background
 
         BusyIndicator {
             width: 48
@@ -32,7 +33,7 @@ DimmingLayer {
             id: label
             text: "Formatage en cours…"
             font.pixelSize: 15
-            color: "#FFFFFF"
+            color: Palette.CARD.title
             width: 224
             x: 8
             y: 92

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "Palette.js" as Palette
 
 // The one window. It holds display rules only: every decision is taken by the
 // controller through `contract`.
@@ -88,7 +89,7 @@ ApplicationWindow {
             Layout.fillWidth: true
             Layout.preferredHeight: 64
             Layout.minimumHeight: 64
-            color: "#1F2933"
+            color: Palette.HEADER.background
 
             ColumnLayout {
                 anchors.fill: parent
@@ -100,7 +101,7 @@ ApplicationWindow {
                     text: "Ridodore do Rivud 24O — gestion des sons & firmware"
                     font.pixelSize: 17
                     font.weight: 700
-                    color: "#FFFFFF"
+                    color: Palette.HEADER.title
                     // A narrow window takes a smaller font before it cuts
                     // anything off.
                     fontSizeMode: Text.HorizontalFit
@@ -112,7 +113,7 @@ ApplicationWindow {
                 Label {
                     text: "Ravelle · Tovexa"
                     font.pixelSize: 12
-                    color: "#9AA5B1"
+                    color: Palette.HEADER.second_line
                     Layout.fillWidth: true
                 }
             }

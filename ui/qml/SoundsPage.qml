@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import "ProgressText.js" as ProgressText
+import "Palette.js" as Palette
 
 // The "Sons" tab: the memory, the stored sounds, the chosen file with what
 // it will be on the board, and the write and format buttons.
@@ -43,7 +44,7 @@ ColumnLayout {
     Label {
         text: "Sons stockés :"
         font.pixelSize: 12
-        color: "#9AA5B1"
+        color: Palette.on_window(palette.window).label
         Layout.leftMargin: 12
         Layout.rightMargin: 12
     }
@@ -98,8 +99,9 @@ ColumnLayout {
         objectName: "analysis_line"
         text: page.contract.analysis_text
         visible: text.length > 0
-        color: page.contract.analysis_tone === 2 ? "#CF1124"
-             : page.contract.analysis_tone === 1 ? "#F7B955" : palette.windowText
+        color: page.contract.analysis_tone === 2 ? Palette.on_window(palette.window).error
+             : page.contract.analysis_tone === 1 ? Palette.on_window(palette.window).attention
+             : palette.windowText
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
         Layout.leftMargin: 12 + 8
@@ -177,7 +179,7 @@ ColumnLayout {
         text: "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."
         visible: page.contract.sound_count > 2
         font.pixelSize: 12
-        color: "#F7B955"
+        color: Palette.on_window(palette.window).attention
         wrapMode: Text.WordWrap
         Layout.fillWidth: true
         Layout.leftMargin: 12

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import "Palette.js" as Palette
 
 // The status line: its tone follows `status_kind` (3 error, 2 success, any
 // other value neutral), and it grows with its text.
@@ -10,8 +11,7 @@ Rectangle {
 
     objectName: "status_box"
     radius: 4
-    color: contract.status_kind === 3 ? "#FBEAE5"
-         : contract.status_kind === 2 ? "#E3F9E5" : "#F5F7FA"
+    color: Palette.status_tone(contract.status_kind).background
     implicitHeight: status_label.implicitHeight
     // The role screen readers look to for an application's state; the name
     // changes with the text.
@@ -27,7 +27,6 @@ Rectangle {
         wrapMode: Text.WordWrap
         // Read through the status bar around it.
         Accessible.ignored: true
-        color: box.contract.status_kind === 3 ? "#CF1124"
-             : box.contract.status_kind === 2 ? "#207227" : "#3E4C59"
+        color: Palette.status_tone(box.contract.status_kind).text
     }
 }
