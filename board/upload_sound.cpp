@@ -24,7 +24,9 @@ std::string sound_name_for(std::string_view path) {
 Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
                                                    audio::ConversionOptions options,
                                                    const BoardInfo* record) {
-    if (!record || options.trim_silence)
+    // A part of the sound may be taken from anywhere in the file, and cutting
+    // silence may shorten it: only the options' own limit holds then.
+    if (!record || options.trim_silence || options.range)
         return audio::decode_audio_file(audio_path, options);
     const std::uint32_t free = free_blocks(*record);
     options.max_samples = std::min(options.max_samples, samples_fitting(free));

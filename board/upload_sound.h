@@ -21,7 +21,8 @@ std::string sound_name_for(std::string_view path);
 // Decodes the file with the options, as a write sends it. With the board's
 // record, decoding stops as soon as the sound cannot fit in its free memory
 // ("son trop long : dépasse les {free} s libres"); cutting silence
-// may still shorten a longer sound, so with it the options' own limit holds.
+// may still shorten a longer sound, and a range may lie anywhere in the
+// file, so with either the options' own limit holds.
 Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
                                                    audio::ConversionOptions options,
                                                    const BoardInfo* record);

@@ -8,10 +8,10 @@ _tovexa_verbs="info write format flash convert doctor"
 _tovexa_options() {
     case $1 in
         info) echo "--port --all --json" ;;
-        write) echo "--port --all --normalize --trim-silence" ;;
+        write) echo "--port --all --normalize --trim-silence --start --end --fade-in --fade-out" ;;
         format) echo "--port --all --yes" ;;
         flash) echo "--port --all --image" ;;
-        convert) echo "-o --normalize --trim-silence" ;;
+        convert) echo "-o --normalize --trim-silence --start --end --fade-in --fade-out" ;;
         doctor) echo "" ;;
         *) echo "--version --list-ports" ;;
     esac
@@ -53,6 +53,8 @@ _tovexa_value() {
             COMPREPLY=($(compgen -d -- "$2") $(compgen -f -X '!*.[hH][eE][xX]' -- "$2"))
             ;;
         -o) _tovexa_files "$2" ;;
+        # Times: nothing to offer, but the next word is the value, not a file.
+        --start | --end | --fade-in | --fade-out) ;;
         *) return 1 ;;
     esac
     return 0

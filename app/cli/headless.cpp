@@ -20,6 +20,7 @@
 #include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
+#include "audio/sound_selection.h"
 #include "audio/wav_output.h"
 #include "board/board_display.h"
 #include "board/operations.h"
@@ -139,7 +140,38 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
     audio::ConversionOptions conversion;
     conversion.normalize = options.normalize;
     conversion.trim_silence = options.trim_silence;
+    if (options.start || options.end) {
+        conversion.range = audio::SampleRange{
+            audio::samples_at(options.start.value_or(0.0)),
+            options.end ? std::optional(audio::samples_at(*options.end)) : std::nullopt};
+    }
+    // Only the fades asked for: the command line's cuts are exact.
+    conversion.fades = {audio::samples_at(options.fade_in), audio::samples_at(options.fade_out)};
     return conversion;
+}
+
+using Samples = std::vector<std::int16_t>;
+
+// With --start or --end the sound is decoded whole once, up to the
+// ten-minute limit whatever a board's free memory, and the part is checked
+// against it before any board is touched: a part the sound cannot give is a
+// usage error. Nothing when no part was asked for.
+Result<std::optional<Samples>> decode_part(Verb verb, const HeadlessOptions& options,
+                                           bool& usage) {
+    const audio::ConversionOptions conversion = conversion_options(options);
+    if (!conversion.range)
+        return std::optional<Samples>();
+    auto whole = audio::decode_audio_file(*options.file);
+    if (!whole)
+        return std::move(whole).take_error();
+    if (auto problem = audio::range_problem(*conversion.range, whole->size())) {
+        usage = true;
+        return usage_error(verb, *problem);
+    }
+    auto part = audio::convert_decoded(std::move(*whole), conversion);
+    if (!part)
+        return std::move(part).take_error();
+    return std::optional<Samples>(std::move(*part));
 }
 
 // The board's record comes first: decoding stops once the sound cannot fit
@@ -147,8 +179,10 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
 // any byte of the write reaches the port. The write then checks them again
 // on its own link and confirms the sound. Each board decodes for itself,
 // since each has its own free memory.
-BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
-    return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
+// A part decoded beforehand (`part`) is the same for every board.
+BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options,
+                     const std::optional<Samples>& part) {
+    return [&connector, &options, &part](const std::string& port, BoardReport& report) -> Status {
         const std::string& file = *options.file;
         auto before = board::read_board_info(connector, port, board::Listing::Required);
         if (!before)
@@ -157,7 +191,8 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
         // A board with no room for any sound is refused before decoding.
         if (auto room = board::fit_status(board::sound_fit(*before, 0)); !room)
             return room;
-        auto samples = board::decode_for_board(file, conversion_options(options), &*before);
+        auto samples = part ? Result<Samples>(*part)
+                            : board::decode_for_board(file, conversion_options(options), &*before);
         if (!samples)
             return std::move(samples).take_error();
         const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);
@@ -177,8 +212,9 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
 }
 
 // What the board would play, as a WAV file; no port is involved.
-int run_convert(const HeadlessOptions& options) {
-    auto samples = audio::decode_audio_file(*options.file, conversion_options(options));
+int run_convert(const HeadlessOptions& options, const std::optional<Samples>& part) {
+    auto samples =
+        part ? Result<Samples>(*part) : audio::decode_audio_file(*options.file, conversion_options(options));
     if (!samples)
         return failed(samples.error());
     const std::vector<std::int16_t> played = audio::board_playback(std::move(*samples));
@@ -271,8 +307,19 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    bool usage = false;
+    auto part = verb == Verb::Write || verb == Verb::Convert
+                    ? decode_part(verb, *options, usage)
+                    : Result<std::optional<Samples>>(std::nullopt);
+    if (!part) {
+        if (usage) {
+            print(stderr, part.error());
+            return EXIT_USAGE;
+        }
+        return failed(part.error());
+    }
     if (verb == Verb::Convert)
-        return run_convert(*options);
+        return run_convert(*options, *part);
     if (verb == Verb::Doctor)
         return run_doctor(connector);
     const std::vector<std::string> ports = choose_ports(*options);
@@ -303,7 +350,7 @@ int run_headless(Verb verb, std::span<const char* const> arguments,
             task = format_task(connector);
             break;
         case Verb::Write:
-            task = write_task(connector, *options);
+            task = write_task(connector, *options, *part);
             break;
         case Verb::Flash:
             task = flash_task(connector, options->image, *image);
