@@ -3,6 +3,7 @@
 // properties, and the user's requests as signals. The QML window binds to it;
 // the controller writes it and listens to it.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -64,6 +65,15 @@ class MainWindow : public QObject {
     Q_PROPERTY(bool can_listen READ can_listen WRITE set_can_listen NOTIFY can_listen_changed)
     Q_PROPERTY(bool listening READ listening WRITE set_listening NOTIFY listening_changed)
     Q_PROPERTY(QString listen_hint READ listen_hint WRITE set_listen_hint NOTIFY listen_hint_changed)
+    // The chosen sound once analysed, and the part of it to write.
+    Q_PROPERTY(double sound_seconds READ sound_seconds WRITE set_sound_seconds NOTIFY sound_seconds_changed)
+    Q_PROPERTY(QByteArray waveform READ waveform WRITE set_waveform NOTIFY waveform_changed)
+    Q_PROPERTY(double fit_end READ fit_end WRITE set_fit_end NOTIFY fit_end_changed)
+    Q_PROPERTY(double selection_start READ selection_start WRITE set_selection_start NOTIFY selection_start_changed)
+    Q_PROPERTY(double selection_end READ selection_end WRITE set_selection_end NOTIFY selection_end_changed)
+    Q_PROPERTY(double fade_in READ fade_in WRITE set_fade_in NOTIFY fade_in_changed)
+    Q_PROPERTY(double fade_out READ fade_out WRITE set_fade_out NOTIFY fade_out_changed)
+    Q_PROPERTY(bool cut_fades READ cut_fades WRITE set_cut_fades NOTIFY cut_fades_changed)
     // clang-format on
 
 public:
@@ -108,6 +118,23 @@ public:
     bool listening() const { return listening_; }
     // Why nothing can be heard on this computer; empty when it can.
     QString listen_hint() const { return listen_hint_; }
+    // The analysed sound's length in seconds; 0 while there is none.
+    double sound_seconds() const { return sound_seconds_; }
+    // The waveform: for each run of samples in order, its lowest then its
+    // highest sample, as native 16-bit integers.
+    QByteArray waveform() const { return waveform_; }
+    // Where the free memory ends, in seconds of the sound counted from its
+    // start: past it the waveform is shaded. Negative while no record is shown.
+    double fit_end() const { return fit_end_; }
+    // The part to write, in seconds of the sound: the handles and the fields
+    // write them (two-way), the controller keeps them in order and in the sound.
+    double selection_start() const { return selection_start_; }
+    double selection_end() const { return selection_end_; }
+    // « Fondu d'entrée », « Fondu de sortie », in seconds (two-way).
+    double fade_in() const { return fade_in_; }
+    double fade_out() const { return fade_out_; }
+    // A 5 ms fade where the part cuts the sound off silence (two-way).
+    bool cut_fades() const { return cut_fades_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -138,6 +165,14 @@ public:
     void set_can_listen(bool value);
     void set_listening(bool value);
     void set_listen_hint(const QString& value);
+    void set_sound_seconds(double value);
+    void set_waveform(const QByteArray& value);
+    void set_fit_end(double value);
+    void set_selection_start(double value);
+    void set_selection_end(double value);
+    void set_fade_in(double value);
+    void set_fade_out(double value);
+    void set_cut_fades(bool value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -184,6 +219,14 @@ signals:
     void can_listen_changed();
     void listening_changed();
     void listen_hint_changed();
+    void sound_seconds_changed();
+    void waveform_changed();
+    void fit_end_changed();
+    void selection_start_changed();
+    void selection_end_changed();
+    void fade_in_changed();
+    void fade_out_changed();
+    void cut_fades_changed();
 
 private:
     bool busy_ = false;
@@ -215,6 +258,14 @@ private:
     bool can_listen_ = false;
     bool listening_ = false;
     QString listen_hint_;
+    double sound_seconds_ = 0.0;
+    QByteArray waveform_;
+    double fit_end_ = -1.0;
+    double selection_start_ = 0.0;
+    double selection_end_ = 0.0;
+    double fade_in_ = 0.0;
+    double fade_out_ = 0.0;
+    bool cut_fades_ = true;
 };
 
 }  // namespace tovexa::ui

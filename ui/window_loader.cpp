@@ -6,6 +6,8 @@
 #include <QStyleHints>
 #include <QUrl>
 
+#include "ui/waveform_view.h"
+
 // Resources of a static library are only linked in when referenced.
 static void init_ui_resources() {
     Q_INIT_RESOURCE(ui);
@@ -15,6 +17,7 @@ namespace tovexa::ui {
 
 Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainWindow& contract) {
     init_ui_resources();
+    register_waveform_view();
     // macOS lets Tab reach text fields only, unless the user turned on
     // keyboard navigation: a window of buttons would then be out of reach.
     QGuiApplication::styleHints()->setTabFocusBehavior(Qt::TabFocusAllControls);

@@ -16,6 +16,7 @@
 #include "app/controller/operations.h"
 #include "app/controller/sound_output.h"
 #include "app/controller/worker_job.h"
+#include "audio/waveform_peaks.h"
 #include "board/board_info.h"
 #include "ui/main_window.h"
 
@@ -82,21 +83,34 @@ private:
 
     WorkerJob new_job(JobKind kind) const;
 
-    // The chosen sound: decoded on a worker as a write would decode it,
-    // measured against the record shown, and heard through `output_`.
+    // The chosen sound: decoded whole on a worker (up to the ten-minute
+    // limit), kept with its waveform; the part chosen of it is measured
+    // against the record shown and heard through `output_` without another
+    // decoding.
     void sound_choice_changed();
+    void options_changed();
     void record_changed();
     void analyse_sound();
     struct AnalysedSound {
-        std::size_t pages = 0;
-        std::vector<std::int16_t> playback;  // what the board will play
+        std::vector<std::int16_t> mono;  // the whole sound, before any option
+        audio::WaveformPeaks peaks;
     };
-    void show_analysis(std::uint64_t generation, const std::optional<board::BoardInfo>& record,
-                       Result<AnalysedSound> analysis);
+    void show_analysis(std::uint64_t generation, Result<AnalysedSound> analysis);
     void show_analysis_line(const AnalysisLine& line);
     void stop_listening();
     void show_listening();
     audio::ConversionOptions conversion_options() const;
+
+    // The part to write (sound_selection.cpp). A new sound starts with the
+    // first part that fits the record shown; a handle moved past the other
+    // is kept to its side.
+    void preset_selection();
+    void start_moved();
+    void end_moved();
+    // The line, the limit and what may be heard, for the part as it is.
+    void show_selection();
+    // The options, the part and its fades, as a write sends them.
+    audio::ConversionOptions selection_options() const;
     // The record on show, while it is.
     std::optional<board::BoardInfo> record_shown() const;
 
@@ -113,8 +127,14 @@ private:
     // result is dropped. Shared with the workers, which read it.
     std::shared_ptr<std::atomic<std::uint64_t>> latest_analysis_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    // The chosen sound as the board will play it, once analysed.
-    std::vector<std::int16_t> playback_;
+    // The chosen sound, whole, once analysed: where the part is cut from;
+    // while it is not, whether its analysis runs or why it failed.
+    std::vector<std::int16_t> sound_;
+    bool analysing_ = false;
+    std::string analysis_error_;
+    // Set while the analysis's result is on its way, so that the fields it
+    // fills do not count as moves.
+    bool presetting_ = false;
     std::unique_ptr<SoundOutput> output_;
 };
 

@@ -67,7 +67,7 @@ protected:
 
 enum class Board { Read, BeingRead };
 enum class File { None, ChosenAfterReading, ChosenBeforeReading };
-enum class Decoding { Pages, Fails, StopsAtTheFreeMemory, StillRunning };
+enum class Decoding { Pages, Fails, StillRunning };
 
 struct LineCase {
     const char* why;
@@ -94,9 +94,6 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
         case Decoding::Fails:
             board->decoded = {fail("MP3 illisible : unsupported feature")};
             break;
-        case Decoding::StopsAtTheFreeMemory:
-            board->decoded = {fail(board::beyond_free_text(2042 - USED))};
-            break;
         case Decoding::StillRunning:
             board->analysis_gates = {std::make_shared<Gate>()};
             board->decoded = {std::vector<std::int16_t>(10 * audio::PAGE_SAMPLES)};
@@ -112,11 +109,9 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
     }
     if (c.file == File::ChosenAfterReading)
         choose_file();
-    // A file is analysed as soon as it is chosen, to be heard, and again
-    // once a record arrives to measure it against.
-    const int expected_calls = c.file == File::None                                            ? 0
-                               : c.board == Board::Read && c.file == File::ChosenBeforeReading ? 2
-                                                                                               : 1;
+    // A file is analysed once, as soon as it is chosen; a record arriving
+    // later measures the same samples.
+    const int expected_calls = c.file == File::None ? 0 : 1;
     if (c.decoding != Decoding::StillRunning) {
         ASSERT_TRUE(
             tovexa::testing::pump_until([&] { return *board->analyses_ended == expected_calls; }));
@@ -139,17 +134,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"fits", Board::Read, 1, File::ChosenAfterReading, Decoding::Pages, 100,
                  "Durée sur le bruiteur : 0.4 s · place libre : 119.6 s", nullptr, true, true},
-        LineCase{"too long, its length known", Board::Read, 1, File::ChosenAfterReading,
-                 Decoding::Pages, 33876, "Trop long : 130.2 s pour 119.6 s libres", AMBER, false,
-                 true},
-        LineCase{"too long, decoding stopped at the free memory", Board::Read, 1,
-                 File::ChosenAfterReading, Decoding::StopsAtTheFreeMemory, 0,
-                 "Trop long : dépasse les 119.6 s libres", AMBER, false, false},
+        LineCase{"longer than the free memory: the first part that fits, to be written",
+                 Board::Read, 1, File::ChosenAfterReading, Decoding::Pages, 33876,
+                 "Sélection : 119.6 s sur 130.6 s · place libre : 119.6 s", nullptr, true, true},
+        LineCase{"longer than the free memory, chosen before the board was read", Board::Read, 1,
+                 File::ChosenBeforeReading, Decoding::Pages, 33876,
+                 "Sélection : 119.6 s sur 130.6 s · place libre : 119.6 s", nullptr, true, true},
         LineCase{"three sounds already", Board::Read, 3, File::ChosenAfterReading, Decoding::Pages,
                  100, board::SOUND_LIMIT_TEXT, AMBER, false, true},
-        LineCase{"three sounds, and too long for the rest", Board::Read, 3,
-                 File::ChosenAfterReading, Decoding::StopsAtTheFreeMemory, 0,
-                 board::SOUND_LIMIT_TEXT, AMBER, false, false},
+        LineCase{"three sounds, and longer than the rest", Board::Read, 3,
+                 File::ChosenAfterReading, Decoding::Pages, 33876, board::SOUND_LIMIT_TEXT, AMBER,
+                 false, true},
         LineCase{"cannot be decoded", Board::Read, 1, File::ChosenAfterReading, Decoding::Fails, 0,
                  "MP3 illisible : unsupported feature", RED, false, false},
         LineCase{"being analysed: the write job decides", Board::Read, 1, File::ChosenAfterReading,
@@ -193,7 +188,7 @@ struct OptionBoxCase {
 class OptionBoxTest : public SoundWindowTest,
                       public ::testing::WithParamInterface<OptionBoxCase> {};
 
-TEST_P(OptionBoxTest, ABoxSetsItsOptionAndTheSoundIsAnalysedAgainWithIt) {
+TEST_P(OptionBoxTest, ABoxSetsItsOptionForTheWriteWithoutAnotherDecoding) {
     const OptionBoxCase& c = GetParam();
     board->decoded = {std::vector<std::int16_t>(10 * audio::PAGE_SAMPLES)};
     read_board(1);
@@ -203,9 +198,12 @@ TEST_P(OptionBoxTest, ABoxSetsItsOptionAndTheSoundIsAnalysedAgainWithIt) {
 
     click(c.box);
     EXPECT_TRUE((contract.*c.property)());
-    ASSERT_TRUE(tovexa::testing::pump_until([&] { return *board->analyses_ended == 2; }));
+    controller->write_sound();
+    ASSERT_TRUE(tovexa::testing::pump_until([&] { return !contract.busy(); }));
     std::lock_guard lock(board->mutex);
-    EXPECT_TRUE(board->analyses.back().options.*c.option);
+    EXPECT_EQ(board->analyses.size(), 1u);
+    ASSERT_TRUE(board->upload_inputs);
+    EXPECT_TRUE(board->upload_inputs->options.*c.option);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, OptionBoxTest,
