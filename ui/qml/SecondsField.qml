@@ -32,7 +32,7 @@ TextField {
     horizontalAlignment: TextInput.AlignRight
     inputMethodHints: Qt.ImhFormattedNumbersOnly
     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,5}([.,][0-9]{0,3})?/ }
-    implicitWidth: 64
+    implicitWidth: 52
     onEditingFinished: commit()
     Keys.onUpPressed: (event) => step(event, 1)
     Keys.onDownPressed: (event) => step(event, -1)

@@ -22,8 +22,13 @@ ColumnLayout {
 
     function x_of(seconds) { return duration > 0 ? seconds / duration * view.width : 0 }
     function seconds_at(x) { return Math.max(0, Math.min(duration, x / view.width * duration)) }
-    function step(event, move) {
-        move((event.modifiers & Qt.ShiftModifier) ? 1 : 0.1)
+    // An arrow on a handle: 0.1 s, or 1 s with Shift, towards `sign`.
+    function handle_key(event, is_end, sign) {
+        const delta = sign * ((event.modifiers & Qt.ShiftModifier) ? 1 : 0.1)
+        if (is_end)
+            contract.selection_end = contract.selection_end + delta
+        else
+            contract.selection_start = contract.selection_start + delta
         event.accepted = true
     }
 
@@ -88,39 +93,41 @@ ColumnLayout {
                     waveform.contract.selection_start = waveform.seconds_at(mouse.x)
             }
         }
-        Repeater {
-            model: [
-                { name: "start_handle", label: "Début de la sélection", is_end: false },
-                { name: "end_handle", label: "Fin de la sélection", is_end: true }
-            ]
-            delegate: Rectangle {
-                id: handle
-                required property var modelData
-                readonly property real seconds: modelData.is_end ? waveform.contract.selection_end
-                                                                 : waveform.contract.selection_start
-                function move_by(delta) {
-                    if (modelData.is_end)
-                        waveform.contract.selection_end = seconds + delta
-                    else
-                        waveform.contract.selection_start = seconds + delta
-                }
-                objectName: modelData.name
-                x: view.x + waveform.x_of(seconds) - width / 2
-                y: view.y
-                width: 6
-                height: view.height
-                radius: 2
-                color: palette.highlight
-                activeFocusOnTab: true
-                Keys.onLeftPressed: (event) => waveform.step(event, (d) => handle.move_by(-d))
-                Keys.onDownPressed: (event) => waveform.step(event, (d) => handle.move_by(-d))
-                Keys.onRightPressed: (event) => waveform.step(event, (d) => handle.move_by(d))
-                Keys.onUpPressed: (event) => waveform.step(event, (d) => handle.move_by(d))
-                Accessible.role: Accessible.Slider
-                Accessible.name: modelData.label
-                Accessible.description: handle.seconds.toFixed(1) + " s"
-                FocusFrame {}
-            }
+        Rectangle {
+            objectName: "start_handle"
+            x: view.x + waveform.x_of(waveform.contract.selection_start) - width / 2
+            y: view.y
+            width: 6
+            height: view.height
+            radius: 2
+            color: palette.highlight
+            activeFocusOnTab: true
+            Keys.onLeftPressed: (event) => waveform.handle_key(event, false, -1)
+            Keys.onDownPressed: (event) => waveform.handle_key(event, false, -1)
+            Keys.onRightPressed: (event) => waveform.handle_key(event, false, 1)
+            Keys.onUpPressed: (event) => waveform.handle_key(event, false, 1)
+            Accessible.role: Accessible.Slider
+            Accessible.name: "Début de la sélection"
+            Accessible.description: waveform.contract.selection_start.toFixed(1) + " s"
+            FocusFrame {}
+        }
+        Rectangle {
+            objectName: "end_handle"
+            x: view.x + waveform.x_of(waveform.contract.selection_end) - width / 2
+            y: view.y
+            width: 6
+            height: view.height
+            radius: 2
+            color: palette.highlight
+            activeFocusOnTab: true
+            Keys.onLeftPressed: (event) => waveform.handle_key(event, true, -1)
+            Keys.onDownPressed: (event) => waveform.handle_key(event, true, -1)
+            Keys.onRightPressed: (event) => waveform.handle_key(event, true, 1)
+            Keys.onUpPressed: (event) => waveform.handle_key(event, true, 1)
+            Accessible.role: Accessible.Slider
+            Accessible.name: "Fin de la sélection"
+            Accessible.description: waveform.contract.selection_end.toFixed(1) + " s"
+            FocusFrame {}
         }
     }
     RowLayout {
@@ -140,7 +147,6 @@ ColumnLayout {
             value: waveform.contract.selection_end
             onMoved: (seconds) => waveform.contract.selection_end = seconds
         }
-        Item { Layout.preferredWidth: 8 }
         Label { text: "Fondu d'entrée" }
         SecondsField {
             objectName: "fade_in_field"
