@@ -130,10 +130,11 @@ private:
     // The chosen sound, whole, once analysed: where the part is cut from;
     // while it is not, whether its analysis runs or why it failed.
     std::vector<std::int16_t> sound_;
+    bool sound_ready_ = false;  // even empty: a file may hold no sound
     bool analysing_ = false;
     std::string analysis_error_;
-    // Set while the analysis's result is on its way, so that the fields it
-    // fills do not count as moves.
+    // Set while the controller itself fills the part's times, so that those
+    // writes do not count as the owner's moves.
     bool presetting_ = false;
     std::unique_ptr<SoundOutput> output_;
 };

@@ -79,6 +79,7 @@ void AppController::analyse_sound() {
         return;
     const std::uint64_t generation = ++*latest_analysis_;
     sound_.clear();
+    sound_ready_ = false;
     analysis_error_.clear();
     analysing_ = false;
     window_->set_sound_seconds(0.0);
@@ -129,6 +130,7 @@ void AppController::show_analysis(std::uint64_t generation, Result<AnalysedSound
         analysis_error_ = analysis.error();
     } else {
         sound_ = std::move(analysis->mono);
+        sound_ready_ = true;
         window_->set_waveform(waveform_bytes(analysis->peaks));
         window_->set_sound_seconds(audio::seconds_of(sound_.size()));
         preset_selection();

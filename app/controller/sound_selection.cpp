@@ -85,7 +85,7 @@ void AppController::show_selection() {
         show_analysis_line({TEXT_ANALYSING, ui::ANALYSIS_STANDARD, true});
     } else if (!analysis_error_.empty()) {
         show_analysis_line(analysis_line(*record, fail(analysis_error_)));
-    } else if (sound_.empty()) {
+    } else if (!sound_ready_) {
         show_analysis_line({});
     } else {
         const audio::ConversionOptions options = selection_options();

@@ -386,6 +386,17 @@ TEST_F(SoundChoiceTest, AWriteWhileTheBoardIsReadAgainDecodesWithoutTheOldRecord
     EXPECT_FALSE(board->upload_inputs->record);
 }
 
+TEST_F(SoundChoiceTest, AFileWithoutSoundIsMeasuredAsNothing) {
+    show_record(record_with(104));
+    board->decoded = {Samples{}};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    EXPECT_EQ(window.analysis_text(), q("Durée sur le bruiteur : 0.1 s · place libre : 119.6 s"))
+        << "the blank page alone, as a write would send it";
+    EXPECT_EQ(window.sound_seconds(), 0.0) << "no waveform";
+    EXPECT_FALSE(window.can_listen());
+}
+
 // --- The part to write -------------------------------------------------
 
 // 42 free blocks hold 673 pages: 114 579 samples at most, 2.6 s.
