@@ -13,15 +13,23 @@ bool is_sound(std::int16_t sample) {
 
 }  // namespace
 
-void trim_silence(std::vector<std::int16_t>& mono) {
+std::span<const std::int16_t> without_silence(std::span<const std::int16_t> mono) {
     const auto first = std::find_if(mono.begin(), mono.end(), is_sound);
-    if (first == mono.end()) {
+    if (first == mono.end())
+        return {};
+    const auto last = std::find_if(mono.rbegin(), mono.rend(), is_sound).base();
+    return {first, last};
+}
+
+void trim_silence(std::vector<std::int16_t>& mono) {
+    const std::span<const std::int16_t> kept = without_silence(mono);
+    if (kept.empty()) {
         mono.clear();
         return;
     }
-    const auto last = std::find_if(mono.rbegin(), mono.rend(), is_sound).base();
-    mono.erase(last, mono.end());
-    mono.erase(mono.begin(), first);
+    const auto start = kept.data() - mono.data();
+    mono.erase(mono.begin() + start + static_cast<std::ptrdiff_t>(kept.size()), mono.end());
+    mono.erase(mono.begin(), mono.begin() + start);
 }
 
 void normalize(std::vector<std::int16_t>& mono) {
@@ -48,6 +56,18 @@ void apply_options(std::vector<std::int16_t>& mono, const ConversionOptions& opt
     if (options.normalize) {
         normalize(mono);
     }
+    apply_fades(mono, options.fades);
+}
+
+Result<std::vector<std::int16_t>> convert_decoded(std::vector<std::int16_t> mono,
+                                                  const ConversionOptions& options) {
+    if (options.range) {
+        if (auto problem = range_problem(*options.range, mono.size()))
+            return fail(*problem);
+        keep_range(mono, *options.range);
+    }
+    apply_options(mono, options);
+    return mono;
 }
 
 }  // namespace tovexa::audio

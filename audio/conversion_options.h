@@ -4,15 +4,20 @@
 // resampled and reduced to 12 bits.
 //
 // They work on the mono samples at the board's rate, before the reduction
-// to 12 bits: first the silence is cut, then the rest is normalised, so that
-// the peak is that of the sound kept.
+// to 12 bits: first the part asked for is kept, then the silence is cut,
+// the rest normalised, so that the peak is that of the sound kept, and
+// last the fades are applied.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "audio/board_format.h"
+#include "audio/sound_selection.h"
+#include "common/result.h"
 
 namespace tovexa::audio {
 
@@ -31,6 +36,11 @@ struct ConversionOptions {
     // "Couper les silences": leading and trailing samples quieter than
     // −48 dBFS dropped.
     bool trim_silence = false;
+    // --start/--end, or the window's selection: the part kept, before
+    // anything else is done to the sound.
+    std::optional<SampleRange> range;
+    // --fade-in/--fade-out, or the window's fades: applied last.
+    Fades fades;
     // Decoding stops with "son trop long : plus de {} s" once the decoded
     // sound passes this many samples at the board's rate (before the
     // options, which cannot know what is still to come): the board's free
@@ -53,7 +63,16 @@ void trim_silence(std::vector<std::int16_t>& mono);
 // scale (a peak of 32 767 or 32 768) and silence are left as they are.
 void normalize(std::vector<std::int16_t>& mono);
 
-// Trimming first, then normalising, each when asked.
+// The samples left once the leading and trailing silence is dropped.
+std::span<const std::int16_t> without_silence(std::span<const std::int16_t> mono);
+
+// Trimming first, then normalising, each when asked, then the fades. The
+// range is not applied here: see convert_decoded.
 void apply_options(std::vector<std::int16_t>& mono, const ConversionOptions& options);
+
+// The decoded sound made what the board will be sent: the range kept, then
+// apply_options. Fails with range_problem's reason.
+Result<std::vector<std::int16_t>> convert_decoded(std::vector<std::int16_t> mono,
+                                                  const ConversionOptions& options);
 
 }  // namespace tovexa::audio

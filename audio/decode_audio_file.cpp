@@ -18,9 +18,7 @@ Result<std::vector<std::int16_t>> decode_audio_source(ByteSource& source,
     if (!decoded) {
         return std::move(decoded).take_error();
     }
-    std::vector<std::int16_t> mono = std::move(converter).finish();
-    apply_options(mono, options);
-    return mono;
+    return convert_decoded(std::move(converter).finish(), options);
 }
 
 Result<std::vector<std::int16_t>> decode_audio_bytes(std::span<const std::uint8_t> bytes,

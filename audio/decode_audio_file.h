@@ -20,10 +20,10 @@ namespace tovexa::audio {
 // once the sound passes options.max_samples. A "wav" extension (any ASCII
 // case) takes the WAV reader, anything else the general decoder with the
 // extension as a hint; each block is mixed down and brought to the board's
-// rate as it comes; then the options apply.
+// rate as it comes; then the options apply (convert_decoded).
 //
 // Failures: those of FileSource::open ("lecture audio : …"), of either
-// reader, and "son trop long : plus de {} s".
+// reader, "son trop long : plus de {} s", and a range the sound cannot give.
 Result<std::vector<std::int16_t>> decode_audio_file(const std::string& path,
                                                     const ConversionOptions& options = {});
 

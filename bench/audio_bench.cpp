@@ -1,6 +1,7 @@
 // Time from an audio file to the board's pages: read, decode, mix, resample,
-// pack. The files are named on the command line after Google Benchmark's own
-// flags:  audio_bench [--benchmark_...] FILE...
+// pack; and what the window's waveform adds to that decoding (its peaks,
+// taken from the decoded samples). The files are named on the command line
+// after Google Benchmark's own flags:  audio_bench [--benchmark_...] FILE...
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
+#include "audio/waveform_peaks.h"
 
 namespace {
 
@@ -27,6 +29,20 @@ void file_to_pages(benchmark::State& state, const std::string& path) {
     state.counters["pages"] = static_cast<double>(pages);
 }
 
+// The window's analysis pays for the peaks on top of file_to_pages's
+// decoding; this is that cost alone, over the same file's samples.
+void waveform_peaks(benchmark::State& state, const std::string& path) {
+    auto samples = tovexa::audio::decode_audio_file(path);
+    if (!samples) {
+        state.SkipWithError(samples.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto peaks = tovexa::audio::waveform_peaks(*samples);
+        benchmark::DoNotOptimize(peaks.low.data());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,6 +56,11 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             ("file_to_pages/" + std::filesystem::path(path).filename().string()).c_str(),
             [path](benchmark::State& state) { file_to_pages(state, path); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            ("waveform_peaks/" + std::filesystem::path(path).filename().string()).c_str(),
+            [path](benchmark::State& state) { waveform_peaks(state, path); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

@@ -25,8 +25,11 @@ std::string sound_name_for(std::string_view path) {
 Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
                                                    audio::ConversionOptions options,
                                                    const BoardInfo* record) {
+    // A part of the sound may be taken from anywhere in the file, and cutting
+    // silence may shorten it: only the options' own limit holds then.
     const std::optional<std::uint32_t> free =
-        record && !options.trim_silence ? std::optional(free_blocks(*record)) : std::nullopt;
+        record && !options.trim_silence && !options.range ? std::optional(free_blocks(*record))
+                                                          : std::nullopt;
     if (free)
         options.max_samples = std::min(options.max_samples, samples_fitting(*free));
     auto samples = audio::decode_audio_file(audio_path, options);
@@ -65,7 +68,8 @@ Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
                                         const std::string& port, const std::string& audio_path,
                                         const audio::ConversionOptions& options,
                                         const WriteSteps& steps,
-                                        const BoardEnvironment& environment) {
+                                        const BoardEnvironment& environment,
+                                        const std::vector<std::int16_t>* decoded) {
     auto reading = read_board_keeping_link(connector, port, Listing::Required, steps.silent_board);
     if (!reading)
         return std::move(reading).take_error();
@@ -74,7 +78,8 @@ Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
         steps.board_read(record);
     if (auto room = fit_status(sound_fit(record, 0)); !room)
         return std::move(room).take_error();
-    auto samples = decode_for_board(audio_path, options, &record);
+    auto samples = decoded ? Result<std::vector<std::int16_t>>(*decoded)
+                           : decode_for_board(audio_path, options, &record);
     if (!samples)
         return std::move(samples).take_error();
     const std::vector<audio::SoundPage> pages = audio::pack_sound_pages(*samples);

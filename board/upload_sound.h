@@ -23,7 +23,8 @@ std::string sound_name_for(std::string_view path);
 // than one page is refused with audio::EMPTY_SOUND_TEXT. With the board's
 // record, decoding stops as soon as the sound cannot fit in its free memory
 // ("son trop long : dépasse les {free} s libres"); cutting silence
-// may still shorten a longer sound, so with it the options' own limit holds.
+// may still shorten a longer sound, and a range may lie anywhere in the
+// file, so with either the options' own limit holds.
 Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path,
                                                    audio::ConversionOptions options,
                                                    const BoardInfo* record);
@@ -51,11 +52,13 @@ struct WriteSteps {
 // for this reading and for the confirming one. The record decides before any
 // byte of sound, as upload_sound's does: no room at all refuses before
 // decoding, decoding stops once the sound passes the free memory, and the
-// fit rule and the three-sound limit hold against it.
+// fit rule and the three-sound limit hold against it. A sound already decoded
+// (`decoded`: a part the caller cut beforehand) is written instead of the file.
 Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
                                         const std::string& port, const std::string& audio_path,
                                         const audio::ConversionOptions& options,
                                         const WriteSteps& steps,
-                                        const BoardEnvironment& environment = {});
+                                        const BoardEnvironment& environment = {},
+                                        const std::vector<std::int16_t>* decoded = nullptr);
 
 }  // namespace tovexa::board

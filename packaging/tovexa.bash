@@ -13,10 +13,10 @@ _tovexa_verbs="info write format flash convert doctor"
 _tovexa_options() {
     case $1 in
         info) echo "--port --all --json --trace" ;;
-        write) echo "--port --all --normalize --trim-silence --trace" ;;
+        write) echo "--port --all --normalize --trim-silence --start --end --fade-in --fade-out --trace" ;;
         format) echo "--port --all --yes --trace" ;;
         flash) echo "--port --all --image --trace" ;;
-        convert) echo "-o --normalize --trim-silence" ;;
+        convert) echo "-o --normalize --trim-silence --start --end --fade-in --fade-out" ;;
         doctor) echo "--trace" ;;
         *) echo "--version --list-ports" ;;
     esac
@@ -95,6 +95,8 @@ _tovexa_value() {
         --port) _tovexa_ports "$2" ;;
         --image) _tovexa_files "$2" --hex ;;
         -o | --trace) _tovexa_files "$2" ;;
+        # Times: nothing to offer, but the next word is the value, not a file.
+        --start | --end | --fade-in | --fade-out) ;;
         *) return 1 ;;
     esac
     return 0

@@ -111,6 +111,29 @@ void MainWindow::set_flashing(bool value) {
 }
 void MainWindow::set_flash_progress(float value) {
     assign(this, flash_progress_, value, &MainWindow::flash_progress_changed);
+void MainWindow::set_sound_seconds(double value) {
+    assign(this, sound_seconds_, value, &MainWindow::sound_seconds_changed);
+}
+void MainWindow::set_waveform(const QByteArray& value) {
+    assign(this, waveform_, value, &MainWindow::waveform_changed);
+}
+void MainWindow::set_fit_end(double value) {
+    assign(this, fit_end_, value, &MainWindow::fit_end_changed);
+}
+void MainWindow::set_selection_start(double value) {
+    assign(this, selection_start_, value, &MainWindow::selection_start_changed);
+}
+void MainWindow::set_selection_end(double value) {
+    assign(this, selection_end_, value, &MainWindow::selection_end_changed);
+}
+void MainWindow::set_fade_in(double value) {
+    assign(this, fade_in_, value, &MainWindow::fade_in_changed);
+}
+void MainWindow::set_fade_out(double value) {
+    assign(this, fade_out_, value, &MainWindow::fade_out_changed);
+}
+void MainWindow::set_cut_fades(bool value) {
+    assign(this, cut_fades_, value, &MainWindow::cut_fades_changed);
 }
 
 }  // namespace tovexa::ui

@@ -3,6 +3,7 @@
 // properties, and the user's requests as signals. The QML window binds to it;
 // the controller writes it and listens to it.
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,15 @@ class MainWindow : public QObject {
     Q_PROPERTY(bool reading READ reading WRITE set_reading NOTIFY reading_changed)
     Q_PROPERTY(bool flashing READ flashing WRITE set_flashing NOTIFY flashing_changed)
     Q_PROPERTY(float flash_progress READ flash_progress WRITE set_flash_progress NOTIFY flash_progress_changed)
+    // The chosen sound once analysed, and the part of it to write.
+    Q_PROPERTY(double sound_seconds READ sound_seconds WRITE set_sound_seconds NOTIFY sound_seconds_changed)
+    Q_PROPERTY(QByteArray waveform READ waveform WRITE set_waveform NOTIFY waveform_changed)
+    Q_PROPERTY(double fit_end READ fit_end WRITE set_fit_end NOTIFY fit_end_changed)
+    Q_PROPERTY(double selection_start READ selection_start WRITE set_selection_start NOTIFY selection_start_changed)
+    Q_PROPERTY(double selection_end READ selection_end WRITE set_selection_end NOTIFY selection_end_changed)
+    Q_PROPERTY(double fade_in READ fade_in WRITE set_fade_in NOTIFY fade_in_changed)
+    Q_PROPERTY(double fade_out READ fade_out WRITE set_fade_out NOTIFY fade_out_changed)
+    Q_PROPERTY(bool cut_fades READ cut_fades WRITE set_cut_fades NOTIFY cut_fades_changed)
     // clang-format on
 
 public:
@@ -119,6 +129,23 @@ public:
     // `progress` belongs to the sound write of the "Sons" tab.
     bool flashing() const { return flashing_; }
     float flash_progress() const { return flash_progress_; }
+    // The analysed sound's length in seconds; 0 while there is none.
+    double sound_seconds() const { return sound_seconds_; }
+    // The waveform: for each run of samples in order, its lowest then its
+    // highest sample, as native 16-bit integers.
+    QByteArray waveform() const { return waveform_; }
+    // Where the free memory ends, in seconds of the sound counted from its
+    // start: past it the waveform is shaded. Negative while no record is shown.
+    double fit_end() const { return fit_end_; }
+    // The part to write, in seconds of the sound: the handles and the fields
+    // write them (two-way), the controller keeps them in order and in the sound.
+    double selection_start() const { return selection_start_; }
+    double selection_end() const { return selection_end_; }
+    // « Fondu d'entrée », « Fondu de sortie », in seconds (two-way).
+    double fade_in() const { return fade_in_; }
+    double fade_out() const { return fade_out_; }
+    // A 5 ms fade where the part cuts the sound off silence (two-way).
+    bool cut_fades() const { return cut_fades_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -152,6 +179,14 @@ public:
     void set_reading(bool value);
     void set_flashing(bool value);
     void set_flash_progress(float value);
+    void set_sound_seconds(double value);
+    void set_waveform(const QByteArray& value);
+    void set_fit_end(double value);
+    void set_selection_start(double value);
+    void set_selection_end(double value);
+    void set_fade_in(double value);
+    void set_fade_out(double value);
+    void set_cut_fades(bool value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -201,6 +236,14 @@ signals:
     void reading_changed();
     void flashing_changed();
     void flash_progress_changed();
+    void sound_seconds_changed();
+    void waveform_changed();
+    void fit_end_changed();
+    void selection_start_changed();
+    void selection_end_changed();
+    void fade_in_changed();
+    void fade_out_changed();
+    void cut_fades_changed();
 
 private:
     bool busy_ = false;
@@ -235,6 +278,14 @@ private:
     bool reading_ = false;
     bool flashing_ = false;
     float flash_progress_ = 0.0f;
+    double sound_seconds_ = 0.0;
+    QByteArray waveform_;
+    double fit_end_ = -1.0;
+    double selection_start_ = 0.0;
+    double selection_end_ = 0.0;
+    double fade_in_ = 0.0;
+    double fade_out_ = 0.0;
+    bool cut_fades_ = true;
 };
 
 }  // namespace tovexa::ui

@@ -6,9 +6,12 @@
 #include <QStyleHints>
 #include <QUrl>
 
+#include "ui/waveform_view.h"
+
 namespace tovexa::ui {
 
 Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainWindow& contract) {
+    register_waveform_view();
     // macOS lets Tab reach text fields only, unless the user turned on
     // keyboard navigation: a window of buttons would then be out of reach.
     QGuiApplication::styleHints()->setTabFocusBehavior(Qt::TabFocusAllControls);

@@ -23,6 +23,7 @@
 #include "audio/audio_file.h"
 #include "audio/decode_audio_file.h"
 #include "audio/sound_pages.h"
+#include "audio/sound_selection.h"
 #include "audio/wav_output.h"
 #include "board/board_display.h"
 #include "board/operations.h"
@@ -142,16 +143,51 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
     audio::ConversionOptions conversion;
     conversion.normalize = options.normalize;
     conversion.trim_silence = options.trim_silence;
+    if (options.start || options.end) {
+        conversion.range = audio::SampleRange{
+            audio::samples_at(options.start.value_or(0.0)),
+            options.end ? std::optional(audio::samples_at(*options.end)) : std::nullopt};
+    }
+    // Only the fades asked for: the command line's cuts are exact.
+    conversion.fades = {audio::samples_at(options.fade_in), audio::samples_at(options.fade_out)};
     return conversion;
+}
+
+using Samples = std::vector<std::int16_t>;
+
+// With --start or --end the sound is decoded whole once, up to the
+// ten-minute limit whatever a board's free memory, and the part is checked
+// against it before any board is touched: a part the sound cannot give is a
+// usage error. Nothing when no part was asked for.
+Result<std::optional<Samples>> decode_part(Verb verb, const HeadlessOptions& options,
+                                           bool& usage) {
+    const audio::ConversionOptions conversion = conversion_options(options);
+    if (!conversion.range)
+        return std::optional<Samples>();
+    auto whole = audio::decode_audio_file(*options.file);
+    if (!whole)
+        return std::move(whole).take_error();
+    if (auto problem = audio::range_problem(*conversion.range, whole->size())) {
+        usage = true;
+        return usage_error(verb, *problem);
+    }
+    auto part = audio::convert_decoded(std::move(*whole), conversion);
+    if (!part)
+        return std::move(part).take_error();
+    if (auto refused = audio::refuse_empty_sound(*part); !refused)
+        return std::move(refused).take_error();
+    return std::optional<Samples>(std::move(*part));
 }
 
 // The board is read first, on the link the write then uses: decoding stops
 // once the sound cannot fit in its free memory, and the window's rules are
 // checked against that record before any byte of the sound reaches the port;
 // a reading afterwards confirms the sound. Each board decodes for itself,
-// since each has its own free memory.
-BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options) {
-    return [&connector, &options](const std::string& port, BoardReport& report) -> Status {
+// since each has its own free memory; a part decoded beforehand (`part`) is
+// the same for every board.
+BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options,
+                     const std::optional<Samples>& part) {
+    return [&connector, &options, &part](const std::string& port, BoardReport& report) -> Status {
         board::WriteSteps steps;
         steps.board_read = [&report](const board::BoardInfo& record) {
             report.name_board(record.serial);
@@ -163,7 +199,8 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
         steps.percent = [&report](std::uint8_t value) { report.percent(value); };
         steps.silent_board = awaits_firmware_check(connector, port);
         auto written = board::read_and_upload_sound(connector, port, *options.file,
-                                                    conversion_options(options), steps);
+                                                    conversion_options(options), steps, {},
+                                                    part ? &*part : nullptr);
         if (!written)
             return std::move(written).take_error();
         report.result({"Son écrit avec succès."});
@@ -172,12 +209,9 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
 }
 
 // What the board would play, as a WAV file; no port is involved.
-int run_convert(const HeadlessOptions& options) {
-    // Before decoding: replacing the input would lose it before it is read.
-    if (auto apart = audio::refuse_output_over_input(*options.file, *options.output, STDOUT_FILENO);
-        !apart)
-        return failed(apart.error());
-    auto samples = audio::decode_audio_file(*options.file, conversion_options(options));
+int run_convert(const HeadlessOptions& options, const std::optional<Samples>& part) {
+    auto samples = part ? Result<Samples>(*part)
+                        : audio::decode_audio_file(*options.file, conversion_options(options));
     if (!samples)
         return failed(samples.error());
     if (auto refused = audio::refuse_empty_sound(*samples); !refused)
@@ -278,8 +312,26 @@ int run_verb(Verb verb, std::span<const char* const> arguments,
               "relancez avec --yes pour confirmer.");
         return EXIT_USAGE;
     }
+    // Before decoding: replacing the input would lose it before it is read.
+    if (verb == Verb::Convert) {
+        if (auto apart =
+                audio::refuse_output_over_input(*options->file, *options->output, STDOUT_FILENO);
+            !apart)
+            return failed(apart.error());
+    }
+    bool usage = false;
+    auto part = verb == Verb::Write || verb == Verb::Convert
+                    ? decode_part(verb, *options, usage)
+                    : Result<std::optional<Samples>>(std::nullopt);
+    if (!part) {
+        if (usage) {
+            print(stderr, part.error());
+            return EXIT_USAGE;
+        }
+        return failed(part.error());
+    }
     if (verb == Verb::Convert)
-        return run_convert(*options);
+        return run_convert(*options, *part);
     // Opened before any port; says when the run ends if it could not be
     // written whole.
     TraceSession trace;
@@ -320,7 +372,7 @@ int run_verb(Verb verb, std::span<const char* const> arguments,
             task = format_task(connector);
             break;
         case Verb::Write:
-            task = write_task(connector, *options);
+            task = write_task(connector, *options, *part);
             break;
         case Verb::Flash:
             task = flash_task(connector, options->image, *image);

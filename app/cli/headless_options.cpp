@@ -3,6 +3,9 @@
 #include <QCommandLineParser>
 #include <QStringList>
 #include <algorithm>
+#include <charconv>
+
+#include "audio/sound_selection.h"
 
 namespace tovexa::app {
 namespace {
@@ -15,11 +18,6 @@ QString from_bytes(const char* argument) {
 }
 std::string to_bytes(const QString& text) {
     return text.toLatin1().toStdString();
-}
-
-Error usage_error(Verb verb, const std::string& reason) {
-    return fail("tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
-                usage_of(verb));
 }
 
 const OptionEntry* option_named(const VerbEntry& entry, const QString& name) {
@@ -81,7 +79,43 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
     return "arguments invalides";
 }
 
+// Plain decimal digits with at most one point: no sign, exponent, "inf" or
+// "nan", which from_chars would take.
+std::optional<double> decimal(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+        text.find('.') != text.rfind('.') || text == ".")
+        return std::nullopt;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// "12.5" or "mm:ss.s" ("1:02.5"), as owners read times off a player.
+std::optional<double> seconds_value(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    std::optional<double> seconds;
+    if (colon == std::string_view::npos) {
+        seconds = decimal(text);
+    } else {
+        const auto minutes = decimal(text.substr(0, colon));
+        const auto rest = decimal(text.substr(colon + 1));
+        if (minutes && rest && *minutes == static_cast<double>(static_cast<long long>(*minutes)) &&
+            *rest < 60.0)
+            seconds = *minutes * 60.0 + *rest;
+    }
+    if (!seconds || *seconds > audio::MOST_SECONDS)
+        return std::nullopt;
+    return seconds;
+}
+
 }  // namespace
+
+Error usage_error(Verb verb, const std::string& reason) {
+    return fail("tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
+                usage_of(verb));
+}
 
 Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* const> arguments) {
     const VerbEntry& entry = entry_of(verb);
@@ -137,6 +171,35 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     options.yes = given("yes");
     options.normalize = given("normalize");
     options.trim_silence = given("trim-silence");
+    std::optional<double> fade_in;
+    std::optional<double> fade_out;
+    const std::pair<const char*, std::optional<double>*> times[] = {
+        {"start", &options.start}, {"end", &options.end}, {"fade-in", &fade_in},
+        {"fade-out", &fade_out}};
+    for (const auto& [name, value] : times) {
+        if (!given(name))
+            continue;
+        const std::string text = to_bytes(parser.value(name));
+        *value = seconds_value(text);
+        if (!*value)
+            return usage_error(verb, "--" + std::string(name) +
+                                         " attend des secondes (12.5) ou mm:ss.s (1:02.5), pas « " +
+                                         text + " »");
+    }
+    options.fade_in = fade_in.value_or(0.0);
+    options.fade_out = fade_out.value_or(0.0);
+    // Compared as the samples they keep, so that two times within the same
+    // sample count as one.
+    if (options.end) {
+        const std::size_t start = audio::samples_at(options.start.value_or(0.0));
+        const std::size_t end = audio::samples_at(*options.end);
+        const std::string before = options.start
+                                       ? "--start (" + audio::samples_seconds_text(start) + " s)"
+                                       : std::string("le début du son");
+        if (start >= end)
+            return usage_error(verb, before + " doit précéder --end (" +
+                                         audio::samples_seconds_text(end) + " s)");
+    }
     if (given("o")) {
         options.output = to_bytes(parser.value("o"));
         if (options.output->empty())

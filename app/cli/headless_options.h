@@ -24,7 +24,16 @@ struct HeadlessOptions {
     bool normalize = false;             // write, convert
     bool trim_silence = false;          // write, convert
     std::optional<std::string> trace;   // the verbs that open a port: the wire trace file
+    // write, convert: --start and --end in seconds, checked to be in order;
+    // --fade-in and --fade-out, 0 when not given.
+    std::optional<double> start;
+    std::optional<double> end;
+    double fade_in = 0.0;
+    double fade_out = 0.0;
 };
+
+// "tovexa {verb} : {reason}" then the verb's usage line.
+Error usage_error(Verb verb, const std::string& reason);
 
 // `arguments` are those after the verb, as the bytes the process was given.
 // A usage error gives the reason, then the verb's usage line.

@@ -24,6 +24,17 @@ constexpr const char* NORMALIZE_HELP =
 constexpr const char* TRIM_SILENCE_HELP =
     "retire au début et à la fin les échantillons plus faibles que −48 dBFS";
 
+// The part kept and its fades: the times are those of the sound once mixed
+// to mono at 44 100 Hz, in seconds (12.5) or minutes and seconds (1:02.5).
+constexpr OptionEntry START_OPTION{
+    "start", "S",
+    "garde le son à partir de S secondes (12.5 ou mm:ss.s, comme 1:02.5), même au-delà de "
+    "la mémoire libre, jusqu'à dix minutes"};
+constexpr OptionEntry END_OPTION{"end", "S", "garde le son jusqu'à S secondes, non comprises"};
+constexpr OptionEntry FADE_IN_OPTION{
+    "fade-in", "S", "fondu d'entrée linéaire de S secondes, après la coupe des silences"};
+constexpr OptionEntry FADE_OUT_OPTION{"fade-out", "S", "fondu de sortie linéaire de S secondes"};
+
 constexpr std::size_t HELP_COLUMN = 22;
 constexpr std::size_t HELP_WIDTH = 79;
 
@@ -114,6 +125,10 @@ const std::vector<VerbEntry>& verb_table() {
           ALL_OPTION,
           {"normalize", nullptr, NORMALIZE_HELP},
           {"trim-silence", nullptr, TRIM_SILENCE_HELP},
+          START_OPTION,
+          END_OPTION,
+          FADE_IN_OPTION,
+          FADE_OUT_OPTION,
           TRACE_OPTION}},
         {Verb::Convert,
          "convert",
@@ -124,7 +139,11 @@ const std::vector<VerbEntry>& verb_table() {
          {{"o", "SORTIE.wav",
            "le fichier à écrire, entier ou pas du tout ; - pour la sortie standard", true},
           {"normalize", nullptr, NORMALIZE_HELP},
-          {"trim-silence", nullptr, TRIM_SILENCE_HELP}}},
+          {"trim-silence", nullptr, TRIM_SILENCE_HELP},
+          START_OPTION,
+          END_OPTION,
+          FADE_IN_OPTION,
+          FADE_OUT_OPTION}},
         {Verb::Format,
          "format",
          "",

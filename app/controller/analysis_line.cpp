@@ -3,6 +3,7 @@
 #include "app/controller/controller_texts.h"
 #include "audio/board_rate_converter.h"
 #include "audio/conversion_options.h"
+#include "audio/sound_selection.h"
 #include "board/board_display.h"
 #include "board/sound_fit.h"
 
@@ -45,6 +46,25 @@ AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::siz
     switch (fit.verdict) {
         case board::FitVerdict::Fits:
             return {board::duration_line(fit), ui::ANALYSIS_STANDARD, true};
+        case board::FitVerdict::TooManySounds:
+            return refused(board::SOUND_LIMIT_TEXT);
+        case board::FitVerdict::TooLong:
+            break;
+    }
+    return too_long(seconds(fit.seconds_needed()), fit.seconds_free());
+}
+
+AnalysisLine selection_line(const board::BoardInfo& record, const PartMeasure& part) {
+    if (part.part_samples >= part.sound_samples)
+        return analysis_line(record, part.pages);
+    const board::SoundFit fit = board::sound_fit(record, part.pages);
+    switch (fit.verdict) {
+        case board::FitVerdict::Fits:
+            // The part in the board's seconds, as the free memory is counted.
+            return {TEXT_SELECTION + board::seconds_text(fit.seconds_needed()) +
+                        TEXT_SELECTION_OF + audio::samples_seconds_text(part.sound_samples) +
+                        TEXT_SELECTION_FREE + seconds(fit.seconds_free()),
+                    ui::ANALYSIS_STANDARD, true};
         case board::FitVerdict::TooManySounds:
             return refused(board::SOUND_LIMIT_TEXT);
         case board::FitVerdict::TooLong:

@@ -22,4 +22,17 @@ struct AnalysisLine {
 // decoding (board::decode_for_board with `record`) failed with.
 AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::size_t>& pages);
 
+// A part of a sound, in samples at the board's rate, and the pages it packs
+// into once the options have shaped it.
+struct PartMeasure {
+    std::size_t part_samples = 0;
+    std::size_t sound_samples = 0;
+    std::size_t pages = 0;
+};
+
+// The whole sound as analysis_line says it; a part as
+// "Sélection : {part} s sur {sound} s · place libre : {free} s" (the part
+// counted in blocks, as the free memory is), or why it cannot be written.
+AnalysisLine selection_line(const board::BoardInfo& record, const PartMeasure& part);
+
 }  // namespace tovexa::app

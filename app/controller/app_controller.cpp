@@ -22,10 +22,17 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::choose_board, this, &AppController::choose_board);
     connect(&window, &MainWindow::browse_firmware, this, &AppController::browse_firmware);
     connect(&window, &MainWindow::listen, this, &AppController::listen);
-    // A new path or new options: another sound, heard and measured anew.
+    // A new path: another sound, decoded, heard and measured anew.
     connect(&window, &MainWindow::audio_path_changed, this, &AppController::sound_choice_changed);
-    connect(&window, &MainWindow::normalize_changed, this, &AppController::sound_choice_changed);
-    connect(&window, &MainWindow::trim_silence_changed, this, &AppController::sound_choice_changed);
+    // New options, another part or other fades: the same decoded sound,
+    // measured anew at once.
+    connect(&window, &MainWindow::normalize_changed, this, &AppController::options_changed);
+    connect(&window, &MainWindow::trim_silence_changed, this, &AppController::options_changed);
+    connect(&window, &MainWindow::selection_start_changed, this, &AppController::start_moved);
+    connect(&window, &MainWindow::selection_end_changed, this, &AppController::end_moved);
+    connect(&window, &MainWindow::fade_in_changed, this, &AppController::options_changed);
+    connect(&window, &MainWindow::fade_out_changed, this, &AppController::options_changed);
+    connect(&window, &MainWindow::cut_fades_changed, this, &AppController::options_changed);
     // A board shown or gone: the same sound against other free memory.
     connect(&window, &MainWindow::info_ready_changed, this, &AppController::record_changed);
     // Another board shown: its own reading, if any, is the one that counts.

@@ -17,6 +17,7 @@
 #include "app/controller/port_readings.h"
 #include "app/controller/sound_output.h"
 #include "app/controller/worker_job.h"
+#include "audio/waveform_peaks.h"
 #include "board/board_info.h"
 #include "ui/main_window.h"
 
@@ -99,19 +100,19 @@ private:
 
     WorkerJob new_job(JobKind kind) const;
 
-    // The chosen sound: decoded on a worker as a write would decode it,
-    // measured against the record shown, and heard through `output_`.
+    // The chosen sound: decoded whole on a worker (up to the ten-minute
+    // limit), kept with its waveform; the part chosen of it is measured
+    // against the record shown and heard through `output_` without another
+    // decoding.
     void sound_choice_changed();
+    void options_changed();
     void record_changed();
-    // No record will come of the reading under way.
-    void reading_failed();
     void analyse_sound();
     struct AnalysedSound {
-        std::size_t pages = 0;
-        std::vector<std::int16_t> playback;  // what the board will play
+        std::vector<std::int16_t> mono;  // the whole sound, before any option
+        audio::WaveformPeaks peaks;
     };
-    void show_analysis(std::uint64_t generation, const std::optional<board::BoardInfo>& record,
-                       Result<AnalysedSound> analysis);
+    void show_analysis(std::uint64_t generation, Result<AnalysedSound> analysis);
     void show_analysis_line(const AnalysisLine& line);
     void stop_listening();
     void show_listening();
@@ -123,6 +124,17 @@ private:
     // bytes of the last file chosen stand for it while the window still
     // shows what they gave; a name typed is the window's text.
     std::string audio_file() const;
+
+    // The part to write (sound_selection.cpp). A new sound starts with the
+    // first part that fits the record shown; a handle moved past the other
+    // is kept to its side.
+    void preset_selection();
+    void start_moved();
+    void end_moved();
+    // The line, the limit and what may be heard, for the part as it is.
+    void show_selection();
+    // The options, the part and its fades, as a write sends them.
+    audio::ConversionOptions selection_options() const;
     // The record on show, while it is.
     std::optional<board::BoardInfo> record_shown() const;
 
@@ -144,13 +156,17 @@ private:
         QString shown;     // what the window shows for it
     };
     ChosenFile chosen_audio_;
-    // The chosen sound as the board will play it, once analysed.
-    std::vector<std::int16_t> playback_;
-    // The last analysis started has not given its result yet.
+    // The chosen sound, whole, once analysed: where the part is cut from;
+    // while it is not, whether its analysis runs or why it failed.
+    std::vector<std::int16_t> sound_;
+    bool sound_ready_ = false;  // even empty: a file may hold no sound
     bool analysing_ = false;
-    // One was dropped with the record it measured against while a reading
-    // is under way: the reading's outcome starts it again.
-    bool analysis_awaits_reading_ = false;
+    std::string analysis_error_;
+    // What the line says instead of any analysis when the path names no file.
+    std::optional<AnalysisLine> missing_file_;
+    // Set while the controller itself fills the part's times, so that those
+    // writes do not count as the owner's moves.
+    bool presetting_ = false;
     std::unique_ptr<SoundOutput> output_;
     // The ports being read, one reading each.
     PortReadings readings_;

@@ -33,6 +33,10 @@ inline constexpr const char* TEXT_TOO_LONG = "Trop long : ";
 inline constexpr const char* TEXT_BEYOND = "dépasse les ";
 inline constexpr const char* TEXT_TOO_LONG_FOR = " pour ";
 inline constexpr const char* TEXT_TOO_LONG_FREE = " libres";
+// "Sélection : 12.3 s sur 84.0 s · place libre : 119.6 s"
+inline constexpr const char* TEXT_SELECTION = "Sélection : ";
+inline constexpr const char* TEXT_SELECTION_OF = " s sur ";
+inline constexpr const char* TEXT_SELECTION_FREE = " s · place libre : ";
 inline constexpr const char* TEXT_NO_AUDIO_OUTPUT =
     "Écoute impossible : cet ordinateur n'a aucune sortie audio.";
 

@@ -201,13 +201,12 @@ void AppController::show_board_info(const board::BoardInfo& info) {
     window.set_device_status(text(board::device_line(info)));
     // Another record in place of one shown: the same sound, other free memory.
     if (shown_before)
-        analyse_sound();
+        record_changed();
 }
 
 void AppController::show_read_failure(const std::string& error) {
     show_unread_board();
     ui::MainWindow& window = *window_;
-    reading_failed();
     if (!is_awaiting_firmware(error)) {
         window.set_device_status(text(TEXT_READ_FAILED) + text(error));
         return;

@@ -36,7 +36,7 @@ void AppController::write_sound() {
         return;
     WorkerJob job = new_job(JobKind::WriteSound);
     job.audio_path = audio_file();
-    job.conversion = conversion_options();
+    job.conversion = selection_options();
     job.record = record_shown();
     window_->set_busy(true);
     window_->set_status_kind(ui::STATUS_WORKING);

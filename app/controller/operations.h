@@ -26,8 +26,10 @@ struct Operations {
     // Called on a worker thread.
     std::function<Result<board::BoardInfo>(const std::string& port)> read_board_info;
     // Called on a worker thread: the chosen file decoded as a write decodes
-    // it, with the options and against the record shown (nothing when none
-    // is); mono samples at the board's rate, not yet reduced to 12 bits.
+    // it, with the options and against the record given (the window's
+    // analysis gives none and no option but `abandoned`, so as to have the
+    // whole sound to choose a part from); mono samples at the board's rate,
+    // not yet reduced to 12 bits.
     std::function<Result<std::vector<std::int16_t>>(const std::string& audio_path,
                                                     const audio::ConversionOptions& options,
                                                     const std::optional<board::BoardInfo>& record)>

@@ -29,6 +29,18 @@ std::optional<AnalysisLine> no_file_line(const std::string& path) {
     return std::nullopt;
 }
 
+// The waveform as the window takes it: each run's lowest then highest sample.
+QByteArray waveform_bytes(const audio::WaveformPeaks& peaks) {
+    std::vector<std::int16_t> pairs;
+    pairs.reserve(peaks.low.size() * 2);
+    for (std::size_t i = 0; i < peaks.low.size(); ++i) {
+        pairs.push_back(peaks.low[i]);
+        pairs.push_back(peaks.high[i]);
+    }
+    return {reinterpret_cast<const char*>(pairs.data()),
+            static_cast<qsizetype>(pairs.size() * sizeof(std::int16_t))};
+}
+
 }  // namespace
 
 void AppController::take_audio_file(std::string path) {
@@ -64,100 +76,87 @@ void AppController::sound_choice_changed() {
     analyse_sound();
 }
 
+void AppController::options_changed() {
+    if (!window_)
+        return;
+    stop_listening();
+    show_selection();
+}
+
 void AppController::record_changed() {
     if (!window_)
         return;
-    if (window_->info_ready()) {
-        analyse_sound();
-        return;
-    }
-    // The board is being read again, or could not be: the line waits for a
-    // record, and the sound, which has not changed, may still be heard. An
-    // analysis still measuring it against the record that went is dropped;
-    // it starts again once the reading under way has given a record or
-    // failed, and at once when no reading follows, or nothing could ever be
-    // heard.
-    const bool cut_short = analysing_;
-    ++*latest_analysis_;
-    analysing_ = false;
-    show_analysis_line(no_file_line(audio_file()).value_or(AnalysisLine{}));
-    show_listening();
-    if (cut_short && window_->device_connected())
-        analysis_awaits_reading_ = true;
-    else if (cut_short)
-        analyse_sound();
-}
-
-void AppController::reading_failed() {
-    if (analysis_awaits_reading_)
-        analyse_sound();
+    // A part the owner has not chosen yet follows the free memory shown.
+    const bool whole = audio::samples_at(window_->selection_start()) == 0 &&
+                       audio::samples_at(window_->selection_end()) >= sound_.size();
+    if (!sound_.empty() && whole)
+        preset_selection();
+    show_selection();
 }
 
 void AppController::analyse_sound() {
     if (!window_)
         return;
     const std::uint64_t generation = ++*latest_analysis_;
+    sound_.clear();
+    sound_ready_ = false;
+    analysis_error_.clear();
     analysing_ = false;
-    analysis_awaits_reading_ = false;
-    playback_.clear();
+    window_->set_sound_seconds(0.0);
+    window_->set_waveform({});
     WorkerJob job = new_job(JobKind::AnalyseSound);
     job.audio_path = audio_file();
-    job.conversion = conversion_options();
+    // The whole sound, to the options' own limit: a part may be taken from
+    // past the free memory, and the options apply to the part.
     job.conversion.abandoned = [latest = latest_analysis_, generation] {
         return latest->load() != generation;
     };
-    job.record = record_shown();
-    if (const auto line = no_file_line(job.audio_path)) {
-        show_analysis_line(*line);
-        show_listening();
+    missing_file_ = no_file_line(job.audio_path);
+    if (missing_file_) {
+        show_selection();
         return;
     }
-    show_analysis_line({});
-    // Without a board read the sound can still be heard; the line, which
-    // measures it against the free memory, waits for a record.
-    if (job.record)
-        show_analysis_line({TEXT_ANALYSING, ui::ANALYSIS_STANDARD, true});
-    show_listening();
-
     analysing_ = true;
+    show_selection();
+
     const Status started = start_job(std::move(job), [this, analyse = operations_.analyse_sound,
                                                       generation](const WorkerJob& job) {
-        auto samples = analyse(job.audio_path, job.conversion, job.record);
+        auto samples = analyse(job.audio_path, job.conversion, std::nullopt);
         Result<AnalysedSound> analysis = fail(std::string());
         if (samples) {
-            const std::size_t pages = samples->size() / audio::PAGE_SAMPLES;
-            analysis = AnalysedSound{pages, audio::board_playback(std::move(*samples))};
+            audio::WaveformPeaks peaks = audio::waveform_peaks(*samples);
+            analysis = AnalysedSound{std::move(*samples), std::move(peaks)};
         } else {
             analysis = std::move(samples).take_error();
         }
-        post_to_ui(job.ui, [this, window = job.window, generation, record = job.record,
+        post_to_ui(job.ui, [this, window = job.window, generation,
                             analysis = std::move(analysis)]() mutable {
             if (window)
-                show_analysis(generation, record, std::move(analysis));
+                show_analysis(generation, std::move(analysis));
         });
     });
     if (!started) {
         analysing_ = false;
-        show_analysis_line({started.error(), ui::ANALYSIS_ERROR, false});
+        analysis_error_ = started.error();
+        show_selection();
     }
 }
 
-void AppController::show_analysis(std::uint64_t generation,
-                                  const std::optional<board::BoardInfo>& record,
-                                  Result<AnalysedSound> analysis) {
-    // A newer path, newer options or a newer record took its place.
+void AppController::show_analysis(std::uint64_t generation, Result<AnalysedSound> analysis) {
+    // A newer path took its place.
     if (generation != latest_analysis_->load())
         return;
     analysing_ = false;
     if (!analysis) {
-        if (record)
-            show_analysis_line(analysis_line(*record, fail(analysis.error())));
+        analysis_error_ = analysis.error();
     } else {
-        playback_ = std::move(analysis->playback);
-        if (record)
-            show_analysis_line(analysis_line(*record, analysis->pages));
+        sound_ = std::move(analysis->mono);
+        sound_ready_ = true;
+        window_->set_waveform(waveform_bytes(analysis->peaks));
+        window_->set_sound_seconds(audio::seconds_of(sound_.size()));
+        preset_selection();
     }
-    show_listening();
+    show_selection();
 }
 
 void AppController::show_analysis_line(const AnalysisLine& line) {
@@ -173,11 +172,17 @@ void AppController::listen() {
         stop_listening();
         return;
     }
-    if (!output_ || !output_->available() || playback_.empty()) {
+    if (!output_ || !output_->available() || sound_.empty()) {
         show_listening();
         return;
     }
-    const Status started = output_->play(playback_, [this] {
+    // The part as a write would send it, only the part copied.
+    audio::ConversionOptions options = selection_options();
+    const auto part = audio::range_of(sound_, options.range.value_or(audio::SampleRange{}));
+    std::vector<std::int16_t> samples(part.begin(), part.end());
+    audio::apply_options(samples, options);
+    const std::vector<std::int16_t> played = audio::board_playback(std::move(samples));
+    const Status started = output_->play(played, [this] {
         if (!window_)
             return;
         window_->set_listening(false);
@@ -214,7 +219,7 @@ void AppController::show_listening() {
     const bool output = output_ && output_->available();
     window_->set_listen_hint(output ? QString() : text(TEXT_NO_AUDIO_OUTPUT));
     // What plays can always be stopped.
-    window_->set_can_listen(window_->listening() || (output && !playback_.empty()));
+    window_->set_can_listen(window_->listening() || (output && !sound_.empty()));
 }
 
 }  // namespace tovexa::app

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +177,61 @@ TEST_F(ConvertTest, AnOutputNameOfTheLongestLegalLengthIsWritten) {
         {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", output_folder() + "/" + name});
     EXPECT_EQ(converted.exit_status, 0) << converted.err;
     EXPECT_EQ(outputs(), std::vector<std::string>{name});
+}
+
+// The samples of a WAV with the 44-byte header.
+std::vector<std::int16_t> samples_of(const std::string& wav) {
+    std::vector<std::int16_t> samples;
+    for (std::size_t at = 44; at + 1 < wav.size(); at += 2)
+        samples.push_back(static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
+                                                    static_cast<std::uint8_t>(wav[at + 1]) << 8));
+    return samples;
+}
+
+TEST_F(ConvertTest, KeepsExactlyThePartAskedForWithItsFades) {
+    // Each sample says where it stands: 16 × its index, below full scale.
+    std::vector<std::int16_t> samples(2000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(16 * i);
+    const std::string input = scratch_ + "/rampe.wav";
+    write_wav(input, samples);
+
+    // round(0.01 × 44 100) = 441 up to round(0:00.03 × 44 100) = 1323, not
+    // included: 882 samples, 5 whole pages. The fades: round(0.001 × 44 100)
+    // = 44 samples in, round(0.002 × 44 100) = 88 out.
+    const std::string out = output_folder() + "/part.wav";
+    const auto converted = tovexa({"convert", input, "--start", "0.01", "--end", "0:00.03",
+                                   "--fade-in", "0.001", "--fade-out", "0.002", "-o", out});
+    ASSERT_EQ(converted.exit_status, 0) << converted.err;
+    std::vector<std::int16_t> expected;
+    for (std::size_t i = 0; i < 5 * 170; ++i) {
+        double sample = 16.0 * static_cast<double>(441 + i);
+        if (i < 44)
+            sample = std::round(sample * static_cast<double>(i) / 44.0);
+        if (const std::size_t from_end = 881 - i; from_end < 88)
+            sample = std::round(sample * static_cast<double>(from_end) / 88.0);
+        expected.push_back(static_cast<std::int16_t>(static_cast<int>(sample) & ~0xF));
+    }
+    EXPECT_EQ(samples_of(read_file(out).value_or("")), expected);
+
+    // Without fades the cut is exact: its first sample is the 441st.
+    const std::string bare = output_folder() + "/bare.wav";
+    ASSERT_EQ(tovexa({"convert", input, "--start", "0.01", "-o", bare}).exit_status, 0);
+    const auto kept = samples_of(read_file(bare).value_or(""));
+    ASSERT_EQ(kept.size(), 9u * 170) << "1559 samples to the end make 9 whole pages";
+    EXPECT_EQ(kept.front(), 16 * 441);
+}
+
+TEST_F(ConvertTest, AStartPastTheSoundIsAUsageError) {
+    const std::string input = scratch_ + "/court.wav";
+    write_wav(input, std::vector<std::int16_t>(44100, 500));
+    const auto result = tovexa({"convert", input, "--start", "1:05", "-o", output_folder() + "/x.wav"});
+    EXPECT_EQ(result.exit_status, 2) << result.err;
+    EXPECT_EQ(result.err,
+              "tovexa convert : le début (65.0 s) dépasse la fin du son (1.0 s)\n"
+              "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence] "
+              "[--start S] [--end S] [--fade-in S] [--fade-out S]\n");
+    EXPECT_EQ(outputs(), std::vector<std::string>{});
 }
 
 struct RefusalCase {

@@ -142,6 +142,38 @@ TEST_F(HeadlessTest, AStandardOutputThatCannotBeWrittenIsAFailure) {
     }
 }
 
+// 200 s of sound, past the board's 126 s of free memory: a part of it may
+// still be written, decoded past the free memory.
+TEST_F(HeadlessTest, WritesThePartAskedForOfASoundLongerThanTheFreeMemory) {
+    std::vector<std::int16_t> samples(200 * 44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i % 4000 * 4);
+    const audio::testing::Bytes file = audio::testing::wav16(samples);
+    const std::string path = scratch_ + "/film.wav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    auto whole = tovexa({"write", path});
+    EXPECT_EQ(whole.exit_status, 1);
+    EXPECT_NE(whole.err.find("Erreur : son trop long : dépasse les 126.0 s libres"),
+              std::string::npos)
+        << whole.err;
+
+    auto past = tovexa({"write", path, "--start", "250"});
+    EXPECT_EQ(past.exit_status, 2);
+    EXPECT_TRUE(past.err.starts_with(
+        "tovexa write : le début (250.0 s) dépasse la fin du son (200.0 s)\nUsage : "))
+        << past.err;
+
+    auto part = tovexa({"write", path, "--start", "150", "--end", "2:40"});
+    EXPECT_EQ(part.exit_status, 0) << part.err;
+    // 441 000 samples: 2594 pages and the blank one, 162 blocks.
+    EXPECT_TRUE(part.err.starts_with("Durée sur le bruiteur : 10.0 s · place libre : 126.0 s\n"))
+        << part.err;
+    const auto info = tovexa({"info"});
+    EXPECT_NE(info.out.find("· 1 son(s)\n"), std::string::npos) << info.out;
+}
+
 TEST_F(HeadlessTest, JsonCarriesTheRecord) {
     auto info = tovexa({"info", "--json"});
     EXPECT_EQ(info.exit_status, 0) << info.err;

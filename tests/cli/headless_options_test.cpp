@@ -61,10 +61,34 @@ TEST(HeadlessOptions, HelpWinsOverEverythingElse) {
     EXPECT_TRUE(parse(Verb::Convert, {"-o", "sortie.wav", "-h"})->help) << "without its file";
 }
 
+const std::string PART_USAGE = " [--start S] [--end S] [--fade-in S] [--fade-out S]";
 const std::string WRITE_USAGE =
-    "Usage : tovexa write FICHIER [--port PORT]… [--all] [--normalize] [--trim-silence]";
+    "Usage : tovexa write FICHIER [--port PORT]… [--all] [--normalize] [--trim-silence]" +
+    PART_USAGE;
 const std::string CONVERT_USAGE =
-    "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence]";
+    "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence]" + PART_USAGE;
+
+TEST(HeadlessOptions, TakeTimesInSecondsOrMinutesAndSeconds) {
+    auto write = parse(Verb::Write, {"son.mp3", "--start", "150", "--end=2:40.5", "--fade-in",
+                                     "0.25", "--fade-out", "1:00"});
+    ASSERT_TRUE(write) << write.error();
+    EXPECT_EQ(write->start, 150.0);
+    EXPECT_EQ(write->end, 160.5);
+    EXPECT_EQ(write->fade_in, 0.25);
+    EXPECT_EQ(write->fade_out, 60.0);
+
+    auto plain = parse(Verb::Convert, {"son.mp3", "-o", "-"});
+    ASSERT_TRUE(plain) << plain.error();
+    EXPECT_EQ(plain->start, std::nullopt);
+    EXPECT_EQ(plain->end, std::nullopt);
+    EXPECT_EQ(plain->fade_in, 0.0) << "no fade unless asked for";
+    EXPECT_EQ(plain->fade_out, 0.0);
+
+    auto open_ended = parse(Verb::Convert, {"son.mp3", "-o", "-", "--start", ".5"});
+    ASSERT_TRUE(open_ended) << open_ended.error();
+    EXPECT_EQ(open_ended->start, 0.5);
+    EXPECT_EQ(open_ended->end, std::nullopt);
+}
 
 TEST(HeadlessOptions, AFileNamedWithADashComesAfterTheDoubleDash) {
     auto write = parse(Verb::Write, {"--", "-dash.mp3"});
@@ -195,6 +219,65 @@ INSTANTIATE_TEST_SUITE_P(
                               {"-force=1"},
                               "tovexa info : option inconnue : -force\n"
                               "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+                      Refusal{"a start at the end",
+                              Verb::Write,
+                              {"a.mp3", "--start", "10", "--end", "0:10.0"},
+                              "tovexa write : --start (10.0 s) doit précéder --end (10.0 s)\n" +
+                                  WRITE_USAGE},
+                      Refusal{"a start after the end",
+                              Verb::Convert,
+                              {"a.mp3", "-o", "-", "--end", "3", "--start", "1:00"},
+                              "tovexa convert : --start (60.0 s) doit précéder --end (3.0 s)\n" +
+                                  CONVERT_USAGE},
+                      Refusal{"two times within one sample are one",
+                              Verb::Write,
+                              {"a.mp3", "--start", "1.000001", "--end", "1.000002"},
+                              "tovexa write : --start (1.0 s) doit précéder --end (1.0 s)\n" +
+                                  WRITE_USAGE},
+                      Refusal{"an end at the sound's start",
+                              Verb::Write,
+                              {"a.mp3", "--end", "0.00001"},
+                              "tovexa write : le début du son doit précéder --end (0.0 s)\n" +
+                                  WRITE_USAGE},
+                      Refusal{"a negative time",
+                              Verb::Write,
+                              {"a.mp3", "--start", "-5"},
+                              "tovexa write : --start attend des secondes (12.5) ou mm:ss.s "
+                              "(1:02.5), pas « -5 »\n" +
+                                  WRITE_USAGE},
+                      Refusal{"seconds of a minute past 59.9",
+                              Verb::Write,
+                              {"a.mp3", "--end", "1:75"},
+                              "tovexa write : --end attend des secondes (12.5) ou mm:ss.s "
+                              "(1:02.5), pas « 1:75 »\n" +
+                                  WRITE_USAGE},
+                      Refusal{"what from_chars would take but a time is not",
+                              Verb::Convert,
+                              {"a.mp3", "-o", "-", "--fade-in", "inf"},
+                              "tovexa convert : --fade-in attend des secondes (12.5) ou mm:ss.s "
+                              "(1:02.5), pas « inf »\n" +
+                                  CONVERT_USAGE},
+                      Refusal{"a comma for a point",
+                              Verb::Convert,
+                              {"a.mp3", "-o", "-", "--fade-out", "1,5"},
+                              "tovexa convert : --fade-out attend des secondes (12.5) ou mm:ss.s "
+                              "(1:02.5), pas « 1,5 »\n" +
+                                  CONVERT_USAGE},
+                      Refusal{"a time beyond any sound",
+                              Verb::Write,
+                              {"a.mp3", "--end", "99999999999999999999"},
+                              "tovexa write : --end attend des secondes (12.5) ou mm:ss.s "
+                              "(1:02.5), pas « 99999999999999999999 »\n" +
+                                  WRITE_USAGE},
+                      Refusal{"a start given twice",
+                              Verb::Write,
+                              {"a.mp3", "--start", "1", "--start", "2"},
+                              "tovexa write : --start donné plusieurs fois\n" + WRITE_USAGE},
+                      Refusal{"times for a verb that writes no sound",
+                              Verb::Format,
+                              {"--yes", "--start", "1"},
+                              "tovexa format : option inconnue : --start\n"
+                              "Usage : tovexa format [--port PORT]… [--all] --yes"},
                       Refusal{"an operand where none is taken",
                               Verb::Info,
                               {"extra"},

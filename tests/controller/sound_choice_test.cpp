@@ -5,6 +5,7 @@
 
 #include "app/controller/controller_texts.h"
 #include "audio/sound_pages.h"
+#include "audio/sound_selection.h"
 #include "controller_fixture.h"
 #include "scratch_dir.h"
 
@@ -69,18 +70,9 @@ protected:
 
 // --- Stale analyses -------------------------------------------------------
 
-enum class Change { Path, Option, RecordRead, RecordConfirmed };
-
-struct StaleCase {
-    const char* why;
-    Change change;  // makes the first analysis stale; a second one runs
-    const char* line;
-};
-
-class StaleAnalysisTest : public SoundChoiceTest,
-                          public ::testing::WithParamInterface<StaleCase> {};
-
-TEST_P(StaleAnalysisTest, ASlowFirstAnalysisFinishingLastChangesNothing) {
+// A newer path makes a running analysis stale: it is told to stop, and its
+// result, coming last, changes nothing.
+TEST_F(SoundChoiceTest, ASlowFirstAnalysisFinishingLastChangesNothing) {
     show_record(record_with(104));
     board->speaker->present = true;
     auto slow = std::make_shared<Gate>();
@@ -90,10 +82,52 @@ TEST_P(StaleAnalysisTest, ASlowFirstAnalysisFinishingLastChangesNothing) {
     window.set_audio_path(q(file("un.wav").c_str()));
     ASSERT_TRUE(pump_until([&] { return analyses().size() == 1; }));
     EXPECT_EQ(window.analysis_text(), q(TEXT_ANALYSING));
+    window.set_audio_path(q(file("deux.wav").c_str()));
+    settle_analyses(1);
+    const char* line = "Durée sur le bruiteur : 0.2 s · place libre : 119.6 s";
+    ASSERT_EQ(window.analysis_text(), q(line));
+    const auto calls = analyses();
+    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_TRUE(calls.front().options.abandoned);
+    EXPECT_TRUE(calls.front().options.abandoned()) << "the stale decoding is told to stop";
+    EXPECT_FALSE(calls.back().options.abandoned());
+
+    slow->open();
+    settle_analyses(2);
+    EXPECT_EQ(window.analysis_text(), q(line));
+    controller->listen();
+    ASSERT_EQ(board->speaker->played.size(), 1u);
+    EXPECT_EQ(board->speaker->played[0], audio::board_playback(sound_of(40)))
+        << "the newer sound is the one heard";
+}
+
+enum class Change { Option, RecordRead, RecordConfirmed };
+
+struct SameSoundCase {
+    const char* why;
+    Change change;
+    const char* line;
+};
+
+class SameSoundTest : public SoundChoiceTest,
+                      public ::testing::WithParamInterface<SameSoundCase> {};
+
+// The sound is decoded whole, before any option: new options or a new
+// record measure it anew without decoding it again, even while its
+// analysis still runs.
+TEST_P(SameSoundTest, IsMeasuredAnewWithoutAnotherDecoding) {
+    show_record(record_with(104));
+    auto slow = std::make_shared<Gate>();
+    board->analysis_gates = {slow};
+    // Silence around 40 pages of sound.
+    Samples sound(1000, 0);
+    const Samples loud = sound_of(40);
+    sound.insert(sound.end(), loud.begin(), loud.end());
+    sound.insert(sound.end(), 44100, 0);
+    board->decoded = {sound};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    ASSERT_TRUE(pump_until([&] { return analyses().size() == 1; }));
     switch (GetParam().change) {
-        case Change::Path:
-            window.set_audio_path(q(file("deux.wav").c_str()));
-            break;
         case Change::Option:
             window.set_trim_silence(true);
             break;
@@ -106,40 +140,27 @@ TEST_P(StaleAnalysisTest, ASlowFirstAnalysisFinishingLastChangesNothing) {
             ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
             break;
     }
-    settle_analyses(1);
-    ASSERT_EQ(window.analysis_text(), q(GetParam().line));
-    const auto calls = analyses();
-    ASSERT_GE(calls.size(), 2u);
-    ASSERT_TRUE(calls.front().options.abandoned);
-    EXPECT_TRUE(calls.front().options.abandoned()) << "the stale decoding is told to stop";
-    EXPECT_FALSE(calls.back().options.abandoned());
-
+    EXPECT_EQ(window.analysis_text(), q(TEXT_ANALYSING)) << "the analysis still runs";
     slow->open();
-    settle_analyses(2);
+    settle_analyses(1);
     EXPECT_EQ(window.analysis_text(), q(GetParam().line));
-    controller->listen();
-    ASSERT_EQ(board->speaker->played.size(), 1u);
-    EXPECT_EQ(board->speaker->played[0], audio::board_playback(sound_of(40)))
-        << "the newer sound is the one heard";
+    EXPECT_EQ(analyses().size(), 1u) << "decoded once";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Analysis, StaleAnalysisTest,
-    ::testing::Values(StaleCase{"a newer path", Change::Path,
-                                "Durée sur le bruiteur : 0.2 s · place libre : 119.6 s"},
-                      StaleCase{"an option changed", Change::Option,
-                                "Durée sur le bruiteur : 0.2 s · place libre : 119.6 s"},
-                      StaleCase{"a new reading, with less free memory", Change::RecordRead,
-                                "Durée sur le bruiteur : 0.2 s · place libre : 64.3 s"},
-                      StaleCase{"the record that confirmed a write", Change::RecordConfirmed,
-                                "Durée sur le bruiteur : 0.2 s · place libre : 64.3 s"}),
+    Analysis, SameSoundTest,
+    ::testing::Values(SameSoundCase{"an option changed", Change::Option,
+                                    "Durée sur le bruiteur : 0.2 s · place libre : 119.6 s"},
+                      SameSoundCase{"a new reading, with less free memory", Change::RecordRead,
+                                    "Durée sur le bruiteur : 1.2 s · place libre : 64.3 s"},
+                      SameSoundCase{"the record that confirmed a write", Change::RecordConfirmed,
+                                    "Durée sur le bruiteur : 1.2 s · place libre : 64.3 s"}),
     ByWhy{});
 
 // --- What an analysis is given ------------------------------------------
 
-TEST_F(SoundChoiceTest, TheAnalysisDecodesThePathWithTheOptionsAgainstTheRecordShown) {
-    const board::BoardInfo shown = record_with(104);
-    show_record(shown);
+TEST_F(SoundChoiceTest, TheAnalysisDecodesTheWholeSoundWhateverTheOptionsAndTheRecord) {
+    show_record(record_with(104));
     board->decoded = {sound_of(10)};
     window.set_normalize(true);
     window.set_audio_path(q(file("un.wav").c_str()));
@@ -148,9 +169,11 @@ TEST_F(SoundChoiceTest, TheAnalysisDecodesThePathWithTheOptionsAgainstTheRecordS
     const auto calls = analyses();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].path, file("un.wav"));
-    EXPECT_TRUE(calls[0].options.normalize);
+    EXPECT_FALSE(calls[0].options.normalize) << "the options shape the part, after decoding";
     EXPECT_FALSE(calls[0].options.trim_silence);
-    EXPECT_EQ(calls[0].record, shown);
+    EXPECT_EQ(calls[0].options.max_samples, audio::DEFAULT_MAX_SAMPLES)
+        << "a part may lie past the free memory";
+    EXPECT_EQ(calls[0].record, std::nullopt);
 }
 
 enum class Emptied { PathCleared, ReadingFailed, PathOfNoFile, PathOfAFolder };
@@ -458,6 +481,148 @@ TEST_F(SoundChoiceTest, AWriteWhileTheBoardIsReadAgainDecodesWithoutTheOldRecord
     std::lock_guard lock(board->mutex);
     ASSERT_TRUE(board->upload_inputs);
     EXPECT_FALSE(board->upload_inputs->record);
+}
+
+TEST_F(SoundChoiceTest, AFileWithoutSoundIsMeasuredAsNothing) {
+    show_record(record_with(104));
+    board->decoded = {Samples{}};
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+    EXPECT_EQ(window.analysis_text(), q("Durée sur le bruiteur : 0.1 s · place libre : 119.6 s"))
+        << "the blank page alone, as a write would send it";
+    EXPECT_EQ(window.sound_seconds(), 0.0) << "no waveform";
+    EXPECT_FALSE(window.can_listen());
+}
+
+// --- The part to write -------------------------------------------------
+
+// 42 free blocks hold 673 pages: 114 579 samples at most, 2.6 s.
+constexpr std::uint32_t USED_LEAVING_42 = 2000;
+constexpr std::size_t FITTING_42 = 673 * 170 + 169;
+
+// Five seconds of a steady sound, none of it silence.
+Samples five_seconds() {
+    Samples samples(5 * 44100);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(i % 2 == 0 ? 4000 : -4000);
+    return samples;
+}
+
+class PartTest : public SoundChoiceTest {
+protected:
+    void SetUp() override {
+        SoundChoiceTest::SetUp();
+        show_record(record_with(USED_LEAVING_42));
+        board->speaker->present = true;
+        board->decoded = {five_seconds()};
+        window.set_audio_path(q(file("un.wav").c_str()));
+        settle_analyses(1);
+    }
+    std::optional<AnalysisCall> write() {
+        board->confirmed = record_with(USED_LEAVING_42);
+        controller->write_sound();
+        EXPECT_TRUE(pump_until([&] { return !window.busy(); }));
+        std::lock_guard lock(board->mutex);
+        return board->upload_inputs;
+    }
+};
+
+TEST_F(PartTest, ALongerSoundStartsAsTheFirstPartThatFits) {
+    EXPECT_EQ(window.sound_seconds(), 5.0);
+    EXPECT_EQ(window.selection_start(), 0.0);
+    EXPECT_EQ(audio::samples_at(window.selection_end()), FITTING_42);
+    EXPECT_EQ(window.analysis_text(), q("Sélection : 2.6 s sur 5.0 s · place libre : 2.6 s"));
+    EXPECT_TRUE(window.sound_fits()) << "written, not refused";
+    EXPECT_EQ(audio::samples_at(window.fit_end()), FITTING_42);
+    EXPECT_EQ(window.waveform().size(),
+              static_cast<qsizetype>((5 * 44100 + 255) / 256 * 2 * sizeof(std::int16_t)))
+        << "a lowest and a highest sample per run";
+
+    const auto written = write();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->options.range, (audio::SampleRange{0, FITTING_42}));
+    EXPECT_EQ(written->options.fades, (audio::Fades{0, audio::CUT_FADE_SAMPLES}))
+        << "the cut at the end is not on silence: 5 ms against the click";
+}
+
+TEST_F(PartTest, MovingTheHandlesMeasuresAnewWithoutDecoding) {
+    window.set_selection_start(1.0);
+    window.set_selection_end(2.0);
+    EXPECT_EQ(window.analysis_text(), q("Sélection : 1.0 s sur 5.0 s · place libre : 2.6 s"));
+    EXPECT_EQ(audio::samples_at(window.fit_end()), 44100 + FITTING_42) << "the limit follows";
+    window.set_selection_end(5.0);
+    EXPECT_EQ(window.analysis_text(), "Trop long : 4.0 s pour 2.6 s libres");
+    EXPECT_FALSE(window.sound_fits());
+    window.set_selection_start(0.0);
+    EXPECT_EQ(window.analysis_text(), q("Trop long : 5.0 s pour 2.6 s libres"))
+        << "the whole sound, measured as before";
+    EXPECT_EQ(analyses().size(), 1u) << "decoded once";
+}
+
+struct OrderCase {
+    const char* why;
+    std::vector<std::pair<char, double>> moves;  // 's' the start, 'e' the end, in order
+    double kept_start, kept_end;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+class HandleOrderTest : public PartTest, public ::testing::WithParamInterface<OrderCase> {};
+
+TEST_P(HandleOrderTest, KeepsTheHandlesInOrderAndInTheSound) {
+    for (const auto& [handle, seconds] : GetParam().moves) {
+        if (handle == 's')
+            window.set_selection_start(seconds);
+        else
+            window.set_selection_end(seconds);
+    }
+    EXPECT_NEAR(window.selection_start(), GetParam().kept_start, 1e-9);
+    EXPECT_NEAR(window.selection_end(), GetParam().kept_end, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Part, HandleOrderTest,
+    ::testing::Values(
+        OrderCase{"in order", {{'e', 2.0}, {'s', 1.0}}, 1.0, 2.0},
+        OrderCase{"a start past the end stops a step before it", {{'e', 2.0}, {'s', 3.0}}, 1.9,
+                  2.0},
+        OrderCase{"an end before the start stops a step after it", {{'s', 1.0}, {'e', 0.5}}, 1.0,
+                  1.1},
+        OrderCase{"before the sound", {{'e', 1.0}, {'s', -4.0}}, 0.0, 1.0},
+        OrderCase{"past the sound", {{'e', 9.0}, {'s', 4.0}}, 4.0, 5.0}),
+    ByWhy{});
+
+TEST_F(PartTest, TheCutFadesGiveWayToLongerFadesAndCanBeTurnedOff) {
+    window.set_selection_start(1.0);
+    window.set_selection_end(2.0);
+    window.set_fade_out(0.5);
+    auto written = write();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->options.range, (audio::SampleRange{44100, 88200}));
+    EXPECT_EQ(written->options.fades, (audio::Fades{audio::CUT_FADE_SAMPLES, 22050}));
+
+    window.set_cut_fades(false);
+    written = write();
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->options.fades, (audio::Fades{0, 22050})) << "only the fades given";
+}
+
+TEST_F(PartTest, WhatIsHeardIsThePartAsTheBoardWillPlayIt) {
+    window.set_selection_start(1.0);
+    window.set_selection_end(2.0);
+    window.set_cut_fades(false);
+    window.set_fade_in(0.001);
+    controller->listen();
+    ASSERT_EQ(board->speaker->played.size(), 1u);
+    const Samples whole = five_seconds();
+    Samples part(whole.begin() + 44100, whole.begin() + 88200);
+    audio::apply_fades(part, {44, 0});
+    EXPECT_EQ(board->speaker->played[0], audio::board_playback(part));
+
+    window.set_selection_end(3.0);
+    EXPECT_FALSE(window.listening()) << "a handle moved stops what plays";
 }
 
 }  // namespace

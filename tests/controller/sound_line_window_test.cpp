@@ -70,7 +70,7 @@ protected:
 
 enum class Board { Read, BeingRead };
 enum class File { None, ChosenAfterReading, ChosenBeforeReading, Missing, Folder };
-enum class Decoding { Pages, Fails, StopsAtTheFreeMemory, PassesTheLongestSound, StillRunning };
+enum class Decoding { Pages, Fails, PassesTheLongestSound, StillRunning };
 
 struct LineCase {
     const char* why;
@@ -97,9 +97,6 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
         case Decoding::Fails:
             board->decoded = {fail("MP3 illisible : unsupported feature")};
             break;
-        case Decoding::StopsAtTheFreeMemory:
-            board->decoded = {fail(board::beyond_free_text(2042 - USED))};
-            break;
         case Decoding::PassesTheLongestSound:
             board->decoded = {fail(audio::too_long_text(audio::DEFAULT_MAX_SAMPLES))};
             break;
@@ -122,12 +119,10 @@ TEST_P(SoundLineTest, LineAndButtonsFollowTheAnalysis) {
         contract.set_audio_path(q((folder / "absent.wav").c_str()));
     if (c.file == File::Folder)
         contract.set_audio_path(q(folder.path().c_str()));
-    // A file is analysed as soon as it is chosen, to be heard, and again
-    // once a record arrives to measure it against.
+    // A file is analysed once, as soon as it is chosen; a record arriving
+    // later measures the same samples.
     const bool no_file = c.file == File::None || c.file == File::Missing || c.file == File::Folder;
-    const int expected_calls = no_file                                                         ? 0
-                               : c.board == Board::Read && c.file == File::ChosenBeforeReading ? 2
-                                                                                               : 1;
+    const int expected_calls = no_file ? 0 : 1;
     if (c.decoding != Decoding::StillRunning) {
         ASSERT_TRUE(
             tovexa::testing::pump_until([&] { return *board->analyses_ended == expected_calls; }));
@@ -150,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"fits", Board::Read, 1, File::ChosenAfterReading, Decoding::Pages, 100,
                  "Durée sur le bruiteur : 0.4 s · place libre : 119.6 s", nullptr, true, true},
-        LineCase{"too long, its length known", Board::Read, 1, File::ChosenAfterReading,
-                 Decoding::Pages, 33876, "Trop long : 130.2 s pour 119.6 s libres", AMBER, false,
-                 true},
-        LineCase{"too long, decoding stopped at the free memory", Board::Read, 1,
-                 File::ChosenAfterReading, Decoding::StopsAtTheFreeMemory, 0,
-                 "Trop long : dépasse les 119.6 s libres", AMBER, false, false},
+        LineCase{"longer than the free memory: the first part that fits, to be written",
+                 Board::Read, 1, File::ChosenAfterReading, Decoding::Pages, 33876,
+                 "Sélection : 119.6 s sur 130.6 s · place libre : 119.6 s", nullptr, true, true},
+        LineCase{"longer than the free memory, chosen before the board was read", Board::Read, 1,
+                 File::ChosenBeforeReading, Decoding::Pages, 33876,
+                 "Sélection : 119.6 s sur 130.6 s · place libre : 119.6 s", nullptr, true, true},
         LineCase{"too long for any board", Board::Read, 1, File::ChosenAfterReading,
                  Decoding::PassesTheLongestSound, 0, "son trop long : plus de 600.0 s", AMBER,
                  false, false},
@@ -167,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                  TEXT_NOT_A_FILE, AMBER, false, false},
         LineCase{"three sounds already", Board::Read, 3, File::ChosenAfterReading, Decoding::Pages,
                  100, board::SOUND_LIMIT_TEXT, AMBER, false, true},
-        LineCase{"three sounds, and too long for the rest", Board::Read, 3,
-                 File::ChosenAfterReading, Decoding::StopsAtTheFreeMemory, 0,
-                 board::SOUND_LIMIT_TEXT, AMBER, false, false},
+        LineCase{"three sounds, and longer than the rest", Board::Read, 3,
+                 File::ChosenAfterReading, Decoding::Pages, 33876, board::SOUND_LIMIT_TEXT, AMBER,
+                 false, true},
         LineCase{"cannot be decoded", Board::Read, 1, File::ChosenAfterReading, Decoding::Fails, 0,
                  "MP3 illisible : unsupported feature", RED, false, false},
         LineCase{"being analysed: the write job decides", Board::Read, 1, File::ChosenAfterReading,
@@ -214,7 +209,7 @@ struct OptionBoxCase {
 class OptionBoxTest : public SoundWindowTest,
                       public ::testing::WithParamInterface<OptionBoxCase> {};
 
-TEST_P(OptionBoxTest, ABoxSetsItsOptionAndTheSoundIsAnalysedAgainWithIt) {
+TEST_P(OptionBoxTest, ABoxSetsItsOptionForTheWriteWithoutAnotherDecoding) {
     const OptionBoxCase& c = GetParam();
     board->decoded = {std::vector<std::int16_t>(10 * audio::PAGE_SAMPLES)};
     read_board(1);
@@ -224,9 +219,12 @@ TEST_P(OptionBoxTest, ABoxSetsItsOptionAndTheSoundIsAnalysedAgainWithIt) {
 
     click(c.box);
     EXPECT_TRUE((contract.*c.property)());
-    ASSERT_TRUE(tovexa::testing::pump_until([&] { return *board->analyses_ended == 2; }));
+    controller->write_sound();
+    ASSERT_TRUE(tovexa::testing::pump_until([&] { return !contract.busy(); }));
     std::lock_guard lock(board->mutex);
-    EXPECT_TRUE(board->analyses.back().options.*c.option);
+    EXPECT_EQ(board->analyses.size(), 1u);
+    ASSERT_TRUE(board->upload_inputs);
+    EXPECT_TRUE(board->upload_inputs->options.*c.option);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, OptionBoxTest,

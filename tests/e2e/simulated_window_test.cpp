@@ -215,6 +215,38 @@ TEST_F(SimulatedWindowTest, TheWriteTakesTheOptionsAsTheBoxesSetThem) {
     EXPECT_EQ(pages[2], loudest);
 }
 
+TEST_F(SimulatedWindowTest, TheWriteTakesTheSelectionWithItsCutFades) {
+    // Three seconds of a steady sound: a cut anywhere is off silence.
+    const std::vector<std::int16_t> samples(3 * 44100, 1000);
+    const tovexa::testing::ScratchDir folder("tovexa-partie");
+    const std::string path = folder / "klaxon.wav";
+    ASSERT_TRUE(audio::write_wav_file(samples, path));
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
+    contract.set_audio_path(QString::fromStdString(path));
+    ASSERT_TRUE(wait_for([&] { return contract.sound_seconds() > 0; }));
+    EXPECT_TRUE(visible("waveform"));
+    contract.set_selection_start(1.0);
+    contract.set_selection_end(2.0);
+    EXPECT_EQ(text("analysis_line"), q("Sélection : 1.0 s sur 3.0 s · place libre : 126.0 s"));
+    click("write_button");
+    ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
+    EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
+
+    std::vector<board::Bytes> pages;
+    for (const sim::ReceivedRequest& request : board->received()) {
+        if (request.code == board::CMD_SOUND_DATA)
+            pages.push_back(request.payload);
+    }
+    // 44 100 samples: 259 whole pages, after the blank one.
+    ASSERT_EQ(pages.size(), 260u);
+    // The 5 ms fade in: 0, then 1000 × 1/221 = 5, both below the 12 bits.
+    EXPECT_EQ(board::Bytes(pages[1].begin(), pages[1].begin() + 3), (board::Bytes{0, 0, 0}));
+    // Past the fades, 1000 = 0x03E8 packs into EE 03 03.
+    EXPECT_EQ(board::Bytes(pages[100].begin(), pages[100].begin() + 3),
+              (board::Bytes{0xEE, 0x03, 0x03}));
+}
+
 TEST_F(SimulatedWindowTest, AChosenFirmwareIsNamedAndFlashedWithItsNotice) {
     click("detect_button");
     ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));

@@ -108,6 +108,14 @@ ColumnLayout {
         Layout.rightMargin: 12 + 8
         Accessible.name: text
     }
+    Waveform {
+        contract: page.contract
+        why_disabled: page.why.choose_file
+        visible: page.contract.sound_seconds > 0
+        Layout.fillWidth: true
+        Layout.leftMargin: 12 + 8
+        Layout.rightMargin: 12 + 8
+    }
     RowLayout {
         Layout.fillWidth: true
         Layout.leftMargin: 12 + 8

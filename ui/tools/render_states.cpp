@@ -12,6 +12,9 @@
 #include <QQuickItem>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -66,6 +69,26 @@ void board_read(MainWindow& w, const QStringList& sounds) {
     w.set_sound_count(static_cast<int>(sounds.size()));
 }
 
+// A film's sound track, 180 s long: speech-like bursts over a quiet bed, as
+// the analysis would hand over its peaks (a lowest and a highest sample per
+// run of 256 samples).
+QByteArray film_peaks(double seconds) {
+    const auto runs = static_cast<int>(seconds * 44100 / 256);
+    std::vector<std::int16_t> pairs;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < runs; ++i) {
+        const double t = static_cast<double>(i) * 256 / 44100;
+        noise = noise * 1664525u + 1013904223u;
+        const double jitter = 0.55 + 0.45 * static_cast<double>(noise >> 16) / 65535.0;
+        const double phrase = std::max(0.0, std::sin(t * 0.9) * std::sin(t * 0.23 + 1.0));
+        const double level = (0.06 + 0.8 * phrase) * jitter;
+        pairs.push_back(static_cast<std::int16_t>(-level * 30000));
+        pairs.push_back(static_cast<std::int16_t>(level * 30000 * (0.8 + 0.2 * jitter)));
+    }
+    return {reinterpret_cast<const char*>(pairs.data()),
+            static_cast<qsizetype>(pairs.size() * sizeof(std::int16_t))};
+}
+
 const QStringList TWO_SOUNDS = {QString::fromUtf8("FT0019_H14.wav  ·  3.5 s"),
                                 QString::fromUtf8("FT0020_H19.wav  ·  2.5 s")};
 const QStringList THREE_SOUNDS =
@@ -100,6 +123,20 @@ std::vector<State> states() {
              w.set_sound_fits(false);
              w.set_listen_hint(
                  QString::fromUtf8("Écoute impossible : cet ordinateur n'a aucune sortie audio."));
+         }},
+        {"waveform",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_audio_path("/home/moi/films/vacances.mp4");
+             w.set_waveform(film_peaks(180.0));
+             w.set_sound_seconds(180.0);
+             // The first part that fits, and its limit: 119.6 s free.
+             w.set_selection_start(0.0);
+             w.set_selection_end(119.6);
+             w.set_fit_end(119.6);
+             w.set_analysis_text(
+                 QString::fromUtf8("Sélection : 119.6 s sur 180.0 s · place libre : 119.6 s"));
+             w.set_can_listen(true);
          }},
         {"dialog",
          [](MainWindow& w, QQuickWindow& q) {
