@@ -111,6 +111,7 @@ void MainWindow::set_flashing(bool value) {
 }
 void MainWindow::set_flash_progress(float value) {
     assign(this, flash_progress_, value, &MainWindow::flash_progress_changed);
+}
 void MainWindow::set_sound_seconds(double value) {
     assign(this, sound_seconds_, value, &MainWindow::sound_seconds_changed);
 }

@@ -155,13 +155,14 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result) {
             window.set_progress(1.0f);
         if (kind == JobKind::FlashFirmware)
             window.set_flash_progress(1.0f);
-        window.set_status_kind(ui::STATUS_SUCCESS);
-        window.set_status_text(text(success_text(kind)));
         // A board shown as awaiting its firmware has it now: read it again,
-        // so that the device line no longer asks for it.
+        // so that the device line no longer asks for it. The reading clears
+        // the status line, which then tells of the flash.
         if (kind == JobKind::FlashFirmware && !close_pending_ &&
             window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
             read_board(window.port_name().toStdString());
+        window.set_status_kind(ui::STATUS_SUCCESS);
+        window.set_status_text(text(success_text(kind)));
     } else {
         window.set_status_kind(ui::STATUS_ERROR);
         window.set_status_text(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error()));

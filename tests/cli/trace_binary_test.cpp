@@ -82,10 +82,11 @@ TEST_F(TraceTest, AWriteIsTracedFromOpeningToClosingWithoutChangingItsOutput) {
     for (const char* event : {" DTR activé\n", " RTS relâché\n", " DTR relâché\n",
                               " rien reçu en 50 ms\n", " envoyé ", " reçu "})
         EXPECT_TRUE(holds(text, event)) << event;
-    // The record read first, the write on its own link, the confirming read.
-    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+    // The record read first and the write on the same link, then the
+    // confirming read.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.ends_with(" fermeture"); }),
-              3);
+              2);
 }
 
 TEST_F(TraceTest, TheBootloaderSpeaksInLinesOfText) {
@@ -115,10 +116,14 @@ TEST_F(TraceTest, SeveralBoardsShareOneFileLineByLine) {
 TEST_F(TraceTest, DoctorTracesItsOpening) {
     const auto doctor = tovexa({"doctor", "--trace", trace_});
     EXPECT_EQ(doctor.exit_status, 0) << doctor.out;
+    // The opening as the board operations open, then the question to the
+    // bootloader, whose restart is traced too.
     const auto lines = lines_of(trace_text());
-    ASSERT_EQ(lines.size(), 2u) << trace_text();
+    ASSERT_GE(lines.size(), 4u) << trace_text();
     EXPECT_TRUE(lines[0].ends_with(PORT + " ouverture à 1500000 bauds")) << lines[0];
     EXPECT_TRUE(lines[1].ends_with(PORT + " fermeture")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(PORT + " ouverture à 115200 bauds")) << lines[2];
+    EXPECT_TRUE(lines.back().ends_with(PORT + " fermeture")) << lines.back();
 }
 
 TEST_F(TraceTest, AFullDiskIsToldButTheOperationGoesOn) {

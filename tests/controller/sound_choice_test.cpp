@@ -182,8 +182,6 @@ struct NothingToSayCase {
     const char* why;
     Emptied how;
     const char* line;  // "" when the line empties
-    // The file, which has not changed, is decoded again, without a record.
-    bool decoded_again = false;
 };
 
 class NothingToSayTest : public SoundChoiceTest,
@@ -223,16 +221,14 @@ TEST_P(NothingToSayTest, TheStaleRefusalDoesNotComeBack) {
     // A path that names no file says so whether the board was read or not.
     EXPECT_EQ(window.analysis_text(), q(GetParam().line));
     EXPECT_EQ(window.sound_fits(), GetParam().line[0] == '\0');
-    const auto calls = analyses();
-    ASSERT_EQ(calls.size(), GetParam().decoded_again ? 2u : 1u);
-    EXPECT_FALSE(calls.back().record && GetParam().decoded_again);
+    EXPECT_EQ(analyses().size(), 1u) << "nothing more decoded";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Analysis, NothingToSayTest,
     ::testing::Values(
         NothingToSayCase{"the path cleared", Emptied::PathCleared, ""},
-        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed, "", true},
+        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed, ""},
         NothingToSayCase{"a path that names no file", Emptied::PathOfNoFile, TEXT_NO_SUCH_FILE},
         NothingToSayCase{"a path that names a folder", Emptied::PathOfAFolder, TEXT_NOT_A_FILE}),
     ByWhy{});
@@ -337,8 +333,8 @@ TEST_F(SoundChoiceTest, WhatPlaysCanBeStoppedWhileTheBoardIsReadAgain) {
     EXPECT_EQ(board->speaker->stops, 1);
 }
 
-// The record the analysis was measuring against goes, and no other comes:
-// the sound is analysed again without a record, to be heard.
+// The record shown goes while the sound is analysed, and no other comes:
+// the analysis, which never depends on a record, goes on to be heard.
 enum class RecordGone { ReadingFailed, TovexGone };
 
 struct RecordGoneCase {
@@ -368,11 +364,11 @@ TEST_P(RecordGoneTest, LeavesTheSoundBeingAnalysedToBeHeard) {
         ASSERT_FALSE(window.device_connected());
     }
     slow->open();
-    settle_analyses(2);
+    settle_analyses(1);
 
     const auto calls = analyses();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_FALSE(calls.back().record) << "the record no longer shown is not used";
+    ASSERT_EQ(calls.size(), 1u) << "nothing to decode again";
+    EXPECT_FALSE(calls.back().record) << "the sound is decoded whole, whatever the record";
     EXPECT_TRUE(window.can_listen());
     EXPECT_EQ(window.analysis_text(), "") << "no record to measure the sound against";
 }

@@ -104,6 +104,7 @@ TEST_F(TwoBoardsTest, TheListOffersEachBoardAndChoosingOneReadsIt) {
               q("/dev/cu.wchusbserial-tovexa-simulated-2 · KXV-SECOND"));
 
     // The window now works on the chosen board.
+    focus("format_button");  // scrolled into view if need be
     click("format_button");
     click("erase_button");
     ASSERT_TRUE(wait_for([&] { return !contract.formatting(); }));
@@ -124,6 +125,7 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     ASSERT_TRUE(wait_for([&] { return text("analysis_line").startsWith(q("Durée")); }));
     EXPECT_EQ(text("analysis_line"), q("Durée sur le bruiteur : 0.3 s · place libre : 126.0 s"));
     ASSERT_TRUE(enabled("write_button"));
+    focus("write_button");  // scrolled into view if need be
     click("write_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
@@ -133,6 +135,7 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     EXPECT_EQ(contract.sounds(), QStringList{q("tone_stereo_4800  ·  0.2 s")});
     EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 1 son(s)"));
 
+    focus("format_button");  // scrolled into view if need be
     click("format_button");
     ASSERT_TRUE(visible("confirm_dialog"));
     click("erase_button");
@@ -165,7 +168,7 @@ TEST_F(SimulatedWindowTest, ABoardLeftInItsBootloaderIsToldAndFlashedBack) {
     click("detect_button");
     ASSERT_TRUE(wait_for([&] { return contract.status_kind() == STATUS_ERROR; }));
     EXPECT_EQ(text("device_line"), q("Le bruiteur attend son firmware (programmation interrompue ?)"));
-    EXPECT_EQ(colour("device_line"), QColor("#F7B955"));
+    EXPECT_EQ(colour("device_line"), QColor("#8E5A07")) << "amber, on the light window";
     EXPECT_EQ(contract.status_text(),
               q("Le bruiteur attend son firmware (programmation interrompue ?) — programmez-le : "
                 "onglet Firmware, bouton «\u00A0Flasher le firmware\u00A0»"));
@@ -194,10 +197,13 @@ TEST_F(SimulatedWindowTest, TheWriteTakesTheOptionsAsTheBoxesSetThem) {
     click("detect_button");
     ASSERT_TRUE(wait_for([&] { return contract.info_ready(); }));
     contract.set_audio_path(QString::fromStdString(path));
+    focus("normalize_box");  // scrolled into view if need be
     click("normalize_box");
+    focus("trim_silence_box");
     click("trim_silence_box");
     ASSERT_TRUE(contract.normalize() && contract.trim_silence());
     ASSERT_TRUE(wait_for([&] { return text("analysis_line").startsWith(q("Durée")); }));
+    focus("write_button");  // scrolled into view if need be
     click("write_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
@@ -229,6 +235,7 @@ TEST_F(SimulatedWindowTest, TheWriteTakesTheSelectionWithItsCutFades) {
     contract.set_selection_start(1.0);
     contract.set_selection_end(2.0);
     EXPECT_EQ(text("analysis_line"), q("Sélection : 1.0 s sur 3.0 s · place libre : 126.0 s"));
+    focus("write_button");  // scrolled into view if need be
     click("write_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     EXPECT_EQ(contract.status_text(), q("Son écrit avec succès."));
