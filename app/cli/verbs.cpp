@@ -212,7 +212,9 @@ std::string program_help() {
             "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
             "argument, il ouvre sa fenêtre. Chaque verbe agit sans fenêtre ; ceux qui parlent au "
             "bruiteur trouvent le TOVEX comme la fenêtre, sauf si --port nomme le port, et avec "
-            "--all, ils agissent sur chaque TOVEX branché à la fois.",
+            "--all, ils agissent sur chaque TOVEX branché à la fois ; avec --trace FICHIER, ils "
+            "enregistrent dans FICHIER chaque échange avec le TOVEX, à joindre à une demande "
+            "d'aide.",
             0, 0) +
         "\n\nVerbes :\n";
     for (const VerbEntry& entry : verb_table())
@@ -222,9 +224,6 @@ std::string program_help() {
         "Options :\n" +
         help_line("-h, --help", "affiche cette aide ; tovexa VERBE --help décrit un verbe") +
         help_line("--version", "affiche la version") +
-        help_line("--trace FICHIER",
-                  "avec info, write, format, flash et doctor : enregistre dans FICHIER chaque "
-                  "échange avec le TOVEX, à joindre à une demande d'aide") +
         help_line("--list-ports",
                   "écrit le rapport des ports série dans $TMPDIR/tovex-ports.txt et sur la sortie "
                   "standard, où qu'il soit placé") +

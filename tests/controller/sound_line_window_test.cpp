@@ -62,6 +62,16 @@ protected:
         ASSERT_TRUE(tovexa::testing::pump_until([&] { return contract.info_ready(); }));
     }
     void choose_file() { contract.set_audio_path(q((folder / "sirene.wav").c_str())); }
+    // The window opens at the height of its first frame, which a loaded
+    // machine may draw before the sound's rows are there: made tall enough
+    // that `name` is on screen rather than scrolled below it.
+    void bring_into_view(const char* name) {
+        window->resize(window->width(), 1200);
+        ASSERT_TRUE(tovexa::testing::pump_until([&] {
+            const QPoint centre = centre_of(name);
+            return centre.y() > 0 && centre.y() < window->height();
+        }));
+    }
 
     std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>();
     std::unique_ptr<AppController> controller;
@@ -192,6 +202,7 @@ TEST_F(SoundWindowTest, WithoutAnOutputTheListenButtonSaysWhyOnHover) {
     // The window's tooltip of disabled controls, a popup.
     QObject* tip = window->findChild<QObject*>(QStringLiteral("reason_tip"));
     ASSERT_NE(tip, nullptr);
+    bring_into_view("listen_button");
     QTest::mouseMove(window.get(), centre_of("listen_button"));
     settle();
     EXPECT_TRUE(tip->property("wanted").toBool());
@@ -217,6 +228,7 @@ TEST_P(OptionBoxTest, ABoxSetsItsOptionForTheWriteWithoutAnotherDecoding) {
     ASSERT_TRUE(tovexa::testing::pump_until([&] { return *board->analyses_ended == 1; }));
     EXPECT_FALSE((contract.*c.property)()) << "off by default";
 
+    bring_into_view(c.box);
     click(c.box);
     EXPECT_TRUE((contract.*c.property)());
     controller->write_sound();
