@@ -177,6 +177,7 @@ TEST_F(SimulatedWindowTest, ABoardLeftInItsBootloaderIsToldAndFlashedBack) {
     click("firmware_tab");
     ASSERT_TRUE(enabled("flash_button"));
     EXPECT_EQ(text("flash_button"), q("Flasher le firmware"));
+    focus("flash_button");  // scrolled into view if need be
     click("flash_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
     EXPECT_EQ(contract.status_text(), q("Programmation terminée avec succès."));
