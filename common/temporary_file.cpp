@@ -21,7 +21,10 @@ std::string temporary_name(const std::string& name, const std::string& suffix) {
     std::size_t cut = std::min(name.size(), room);
     while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
         --cut;
-    return "." + name.substr(0, cut) + suffix;
+    // Built by appending: GCC 12 warns (-Wrestrict, wrongly) on "." + a string.
+    std::string temporary = ".";
+    temporary.append(name, 0, cut).append(suffix);
+    return temporary;
 }
 
 }  // namespace
@@ -31,9 +34,9 @@ Result<TemporaryFile> create_temporary_beside(const std::string& path) {
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     for (int attempt = 0; attempt < MAX_TEMPORARY_ATTEMPTS; ++attempt) {
-        const std::string candidate =
-            folder + temporary_name(name, "." + std::to_string(::getpid()) + "-" +
-                                              std::to_string(attempt));
+        std::string suffix = ".";
+        suffix.append(std::to_string(::getpid())).append("-").append(std::to_string(attempt));
+        const std::string candidate = folder + temporary_name(name, suffix);
         const int fd = ::open(candidate.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0)
