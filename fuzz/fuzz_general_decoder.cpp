@@ -1,12 +1,14 @@
 // The general decoder over arbitrary bytes in memory, with the first byte
-// choosing the extension hint.
+// choosing the extension hint. Linked in rather than loaded as the program
+// loads it, so that the fuzzer sees its coverage from the first run.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "audio/ffmpeg_decoder.h"
+#include "audio/decoded_audio.h"
+#include "audio/ffmpeg/decoding.h"
 #include "audio/mono_mix.h"
 
 namespace {
@@ -22,14 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string_view hint = HINTS[data[0] % HINTS.size()];
-    auto decoded = tovexa::audio::decode_with_ffmpeg(
-        {data + 1, size - 1}, hint.empty() ? std::nullopt : std::optional(hint), MAX_LENGTH);
-    if (!decoded) {
+    tovexa::audio::MemorySource source({data + 1, size - 1});
+    tovexa::audio::CollectedAudio collected({{}, 1, 44100});
+    if (!tovexa::audio::ffmpeg::decode(
+            source, hint.empty() ? std::nullopt : std::optional(hint), collected, MAX_LENGTH)) {
         return 0;
     }
-    if (decoded->samples.empty() || decoded->channels == 0) {
+    auto decoded = std::move(collected).take_audio();
+    if (decoded.samples.empty() || decoded.channels == 0) {
         __builtin_trap();
     }
-    tovexa::audio::mix_to_mono(std::move(decoded->samples), decoded->channels);
+    tovexa::audio::mix_to_mono(std::move(decoded.samples), decoded.channels);
     return 0;
 }

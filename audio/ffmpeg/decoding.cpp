@@ -1,13 +1,14 @@
-#include "audio/ffmpeg_decoder.h"
+#include "audio/ffmpeg/decoding.h"
 
 #include <cerrno>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "audio/ffmpeg_errors.h"
+#include "audio/board_format.h"
+#include "audio/ffmpeg/errors.h"
+#include "audio/ffmpeg/source_input.h"
 #include "audio/sample_conversion.h"
-#include "audio/source_input.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -19,8 +20,6 @@ namespace tovexa::audio {
 
 namespace {
 
-constexpr unsigned START_SAMPLE_RATE = 44100;
-constexpr unsigned START_CHANNELS = 1;
 // FFmpeg itself keeps probing below this score and warns of a possible
 // misdetection at it; lower guesses come from the extension or a stray frame
 // marker in unrelated bytes (a text file named .mp3), not from the content.
@@ -264,8 +263,10 @@ private:
 
 }  // namespace
 
-Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> extension,
-                          DecodedSink& sink, std::size_t max_length) {
+namespace ffmpeg {
+
+Status decode(ByteSource& source, std::optional<std::string_view> extension, DecodedSink& sink,
+              std::size_t max_length) {
     silence_ffmpeg();
     SourceInput input(source);
     auto container = open_container(input, extension);
@@ -316,15 +317,5 @@ Status decode_with_ffmpeg(ByteSource& source, std::optional<std::string_view> ex
     return {};
 }
 
-Result<DecodedAudio> decode_with_ffmpeg(std::span<const std::uint8_t> bytes,
-                                        std::optional<std::string_view> extension,
-                                        std::size_t max_length) {
-    MemorySource source(bytes);
-    CollectedAudio collected({{}, START_CHANNELS, START_SAMPLE_RATE});
-    if (Status decoded = decode_with_ffmpeg(source, extension, collected, max_length); !decoded) {
-        return std::move(decoded).take_error();
-    }
-    return std::move(collected).take_audio();
-}
-
+}  // namespace ffmpeg
 }  // namespace tovexa::audio

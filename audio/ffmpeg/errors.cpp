@@ -1,4 +1,4 @@
-#include "audio/ffmpeg_errors.h"
+#include "audio/ffmpeg/errors.h"
 
 #include <cerrno>
 

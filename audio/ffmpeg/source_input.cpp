@@ -1,4 +1,4 @@
-#include "audio/source_input.h"
+#include "audio/ffmpeg/source_input.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "audio/wav_muxer.h"
+#include "audio/ffmpeg/wav_muxing.h"
 
 #include <bit>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "audio/board_format.h"
-#include "audio/ffmpeg_errors.h"
+#include "audio/ffmpeg/errors.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -81,6 +81,8 @@ Status configure(AVFormatContext& muxer) {
 
 }  // namespace
 
+namespace ffmpeg {
+
 Status mux_wav(std::span<const std::int16_t> samples, MuxOutput& output) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(BUFFER_SIZE));
     if (buffer == nullptr) {
@@ -138,4 +140,5 @@ Status mux_wav(std::span<const std::int16_t> samples, MuxOutput& output) {
     return {};
 }
 
+}  // namespace ffmpeg
 }  // namespace tovexa::audio

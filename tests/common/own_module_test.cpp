@@ -1,0 +1,92 @@
+// Loading the program's own modules: only from the folders given, the first
+// that holds the module, and a failure the user can act on otherwise.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/own_module.h"
+#include "scratch_dir.h"
+
+namespace tovexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A real module of the program, built beside this test.
+const fs::path BUILT_MODULE = TOVEXA_BUILT_MODULE;
+const std::string MODULE_NAME = BUILT_MODULE.filename();
+constexpr const char* ENTRY = TOVEXA_BUILT_MODULE_ENTRY;
+
+class OwnModule : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+
+    ::tovexa::testing::ScratchDir scratch_dir_{"tovexa-module"};
+    fs::path dir_ = scratch_dir_.path();
+};
+
+TEST_F(OwnModule, TheFirstFolderHoldingTheModuleGivesItsEntry) {
+    const std::string empty = dir_ / "empty";
+    const std::string named_like_it = dir_ / "folder";
+    fs::create_directories(empty);
+    // A folder bearing the module's name is not the module.
+    fs::create_directories(fs::path(named_like_it) / MODULE_NAME);
+    const Result<void*> entry =
+        module_entry({empty, named_like_it, BUILT_MODULE.parent_path()}, MODULE_NAME, ENTRY);
+    ASSERT_TRUE(entry) << entry.error();
+    EXPECT_NE(*entry, nullptr);
+}
+
+TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
+    const std::string damaged = dir_ / "damaged";
+    fs::create_directories(damaged);
+    std::ofstream(fs::path(damaged) / MODULE_NAME) << "pas une bibliothèque\n";
+    struct Row {
+        std::vector<std::string> directories;
+        const char* entry;
+        std::string starts;
+        std::string holds;
+    };
+    const std::vector<Row> rows = {
+        {{dir_ / "none", dir_ / "nor-here"},
+         ENTRY,
+         "module " + MODULE_NAME + " introuvable (cherché dans " + (dir_ / "none").string() +
+             ", " + (dir_ / "nor-here").string() + ")",
+         ""},
+        {{}, ENTRY, "module " + MODULE_NAME + " introuvable (cherché dans aucun dossier)", ""},
+        // The first one found is the one taken, even damaged: never another
+        // that would happen to load.
+        {{damaged, BUILT_MODULE.parent_path()},
+         ENTRY,
+         "module " + damaged + "/" + MODULE_NAME + " illisible : ",
+         ""},
+        {{BUILT_MODULE.parent_path()},
+         "tovexa_module_v0",
+         "module " + BUILT_MODULE.string() + " d'une autre version de Tovexa",
+         "(tovexa_module_v0 absent)"},
+    };
+    for (const Row& row : rows) {
+        const Result<void*> entry = module_entry(row.directories, MODULE_NAME, row.entry);
+        ASSERT_FALSE(entry) << row.starts;
+        EXPECT_EQ(entry.error().rfind(row.starts, 0), 0u) << entry.error();
+        EXPECT_NE(entry.error().find(row.holds), std::string::npos) << entry.error();
+        EXPECT_TRUE(entry.error().ends_with(" — réinstallez Tovexa")) << entry.error();
+    }
+}
+
+#ifdef __linux__
+TEST(OwnModuleDirectories, TheProgramsOwnFolderComesFirst) {
+    const std::vector<std::string> directories = own_module_directories();
+    ASSERT_FALSE(directories.empty());
+    const std::string program = fs::read_symlink("/proc/self/exe").parent_path();
+    EXPECT_EQ(directories.front(), program + "/" + TOVEXA_MODULE_DIR_FROM_PROGRAM);
+}
+#endif
+
+}  // namespace
+}  // namespace tovexa
