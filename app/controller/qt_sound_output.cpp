@@ -1,4 +1,8 @@
-#include "app/controller/qt_sound_output.h"
+// The system's default audio output through Qt Multimedia, in a module of
+// its own: Qt Multimedia brings its own libraries, and the window shows
+// before any of them is loaded.
+
+#include "app/controller/sound_output.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -94,8 +98,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> default_sound_output() {
-    return std::make_unique<QtSoundOutput>();
-}
-
 }  // namespace tovexa::app
+
+extern "C" __attribute__((visibility("default"))) tovexa::app::SoundOutput*
+tovexa_sound_output_v1() {
+    return new tovexa::app::QtSoundOutput();
+}

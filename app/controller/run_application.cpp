@@ -72,8 +72,10 @@ Status run_application(Operations operations, const std::string& audio_file) {
     controller.take_file_open_events(application);
     if (!audio_file.empty())
         controller.open_audio_file(QString::fromLocal8Bit(audio_file.c_str()));
-    controller.discover_board();
+    // Mapped first: the window's first frame, drawn once the event loop
+    // runs, shows discovery under way all the same.
     (*window)->show();
+    controller.discover_board();
     const int status = QApplication::exec();
     (*window)->hide();
     if (status != 0)
