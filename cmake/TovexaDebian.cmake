@@ -43,10 +43,11 @@ Il s'utilise dans une fenêtre ou en ligne de commande (tovexa info, write,
 format, flash). Sa règle udev donne le boîtier à l'utilisateur connecté,
 sans passer par le groupe dialout.]=])
 
-# Libraries come from the program itself; the QML modules the window loads
-# at run time come from its QML files. Qt Multimedia's backend plugins are
-# also loaded at run time, but Debian ships them inside libqt6multimedia6,
-# which dpkg-shlibdeps finds once the program links Qt Multimedia.
+# Libraries come from the program and its modules (FFmpeg's and the audio
+# output's, in /usr/lib/tovexa); the QML modules the window loads at run time
+# come from its QML files. Qt Multimedia's backend plugins are also loaded at
+# run time, but Debian ships them inside libqt6multimedia6, which
+# dpkg-shlibdeps finds through the audio output's module.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 file(GLOB_RECURSE qml_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/ui/*.qml)
 tovexa_qml_module_packages(qml_packages ${qml_files})

@@ -32,12 +32,21 @@ set_target_properties(tovexa_bundle PROPERTIES
 
 find_program(TOVEXA_MACDEPLOYQT macdeployqt HINTS ${QT6_INSTALL_PREFIX}/bin REQUIRED)
 install(TARGETS tovexa_bundle BUNDLE DESTINATION .)
+# The modules the program loads when first needed, in the folder it looks in
+# (TOVEXA_MODULE_DIR_FROM_PROGRAM); macdeployqt is told of them so that it
+# copies FFmpeg and Qt Multimedia in as well and points the modules at them.
+install(TARGETS tovexa_ffmpeg tovexa_sound_output LIBRARY DESTINATION Tovexa.app/Contents/PlugIns)
+set(bundle_modules "")
+foreach(module tovexa_ffmpeg tovexa_sound_output)
+  string(APPEND bundle_modules
+    " \"-executable=\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/Tovexa.app/Contents/PlugIns/${module}${CMAKE_SHARED_MODULE_SUFFIX}\"")
+endforeach()
 # "-codesign=-" signs the bundle again, ad hoc, after macdeployqt has
 # rewritten its libraries: Apple silicon runs nothing unsigned.
 install(CODE "
   execute_process(
     COMMAND \"${TOVEXA_MACDEPLOYQT}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/Tovexa.app\"
-            \"-qmldir=${PROJECT_SOURCE_DIR}/ui/qml\" -codesign=-
+            \"-qmldir=${PROJECT_SOURCE_DIR}/ui/qml\" ${bundle_modules} -codesign=-
     COMMAND_ERROR_IS_FATAL ANY)
 ")
 

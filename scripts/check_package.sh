@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a Debian package of Tovexa from the outside, as a user's machine
 # would meet it: unpacked into a temporary root, its program must answer
-# --version and --help and read the simulated board; the QML modules its
+# --version and --help, read the simulated board and decode an MP3; the QML modules its
 # window really loads must be among the package's dependencies; its desktop
 # entry must be valid, its bash completion must offer every verb and long
 # option that the help lists, and lintian must find no error.
@@ -35,6 +35,7 @@ check_qml_owners() {
 [ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 deb=$(realpath "$1")
+fixtures=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../tests/audio/fixtures")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
@@ -48,6 +49,10 @@ grep -q "^tovexa $version\b" <<<"$version_line" || fail "--version gives '$versi
 help=$("$tovexa" --help) || fail "--help fails"
 board=$(TOVEXA_SIMULATOR= "$tovexa" info) || fail "info fails on the simulated board"
 grep -q "^Bruiteur " <<<"$board" || fail "info does not show the simulated board: $board"
+# FFmpeg's decoding is a module the program loads when it first needs it:
+# the package must hold it where the installed program looks.
+"$tovexa" convert "$fixtures/tone_mono_44100.mp3" -o "$root/converted.wav" ||
+  fail "convert cannot decode an MP3 (is the FFmpeg module in the package?)"
 
 # The window, left running for a few seconds, tells through the files it
 # opens which QML modules it loads; dpkg tells which package holds each. A
