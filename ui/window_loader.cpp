@@ -28,7 +28,13 @@ Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainW
         delete object;
         return fail("Main.qml does not declare a window");
     }
-    window->setIcon(QIcon(QStringLiteral(":/tovexa/icon.png")));
+    // Given once the first frame is drawn: decoding the icon and handing it
+    // to the window system would otherwise hold the window back by a
+    // twentieth of its start. Window managers take a later icon all the same.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [window] { window->setIcon(QIcon(QStringLiteral(":/tovexa/icon.png"))); },
+        Qt::SingleShotConnection);
     return std::unique_ptr<QQuickWindow>(window);
 }
 

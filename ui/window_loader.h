@@ -10,7 +10,8 @@
 
 namespace tovexa::ui {
 
-// The window is not shown yet. `engine` and `contract` must outlive it.
+// The window is not shown yet; it takes its icon once its first frame is
+// drawn. `engine` and `contract` must outlive it.
 Result<std::unique_ptr<QQuickWindow>> load_main_window(QQmlEngine& engine, MainWindow& contract);
 
 }  // namespace tovexa::ui

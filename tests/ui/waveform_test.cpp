@@ -100,7 +100,13 @@ TEST_F(WaveformTest, TheCutFadeBoxWritesTheContract) {
 TEST_F(WaveformTest, NothingIsShownBeforeASoundIsAnalysed) {
     contract.set_sound_seconds(0.0);
     settle();
-    EXPECT_FALSE(visible("waveform"));
+    EXPECT_FALSE(visible("waveform_loader"));
+    EXPECT_EQ(window->findChild<QQuickItem*>(QStringLiteral("waveform")), nullptr)
+        << "not even made: the first frame does not wait for it";
+    contract.set_sound_seconds(4.0);
+    settle();
+    ASSERT_TRUE(visible("waveform")) << "made when a sound is there";
+    EXPECT_EQ(text("end_field"), "8.0") << "bound to the contract from the start";
 }
 
 }  // namespace

@@ -245,7 +245,8 @@ TEST_F(WindowTest, StartsWithItsInitialTexts) {
               "Aucun appareil détecté. Branchez le bruiteur, puis cliquez sur Détecter.");
     EXPECT_EQ(text("memory_line"), "Mémoire : —");
     EXPECT_EQ(text("status_label"), "Prêt.");
-    EXPECT_FALSE(window->icon().isNull());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->icon().isNull(); }))
+        << "the icon comes with the first frame";
     EXPECT_EQ(window->property("current_tab").toInt(), 0);
     EXPECT_FALSE(window->property("format_confirm_open").toBool());
 }

@@ -108,13 +108,19 @@ ColumnLayout {
         Layout.rightMargin: 12 + 8
         Accessible.name: text
     }
-    Waveform {
-        contract: page.contract
-        why_disabled: page.why.choose_file
-        visible: page.contract.sound_seconds > 0
+    // Made when a sound is first there to show: the window's first frame
+    // does not wait for the waveform's controls.
+    Loader {
+        objectName: "waveform_loader"
+        active: page.contract.sound_seconds > 0
+        visible: active
         Layout.fillWidth: true
         Layout.leftMargin: 12 + 8
         Layout.rightMargin: 12 + 8
+        sourceComponent: Waveform {
+            contract: page.contract
+            why_disabled: page.why.choose_file
+        }
     }
     RowLayout {
         Layout.fillWidth: true
