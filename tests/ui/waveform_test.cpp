@@ -100,6 +100,8 @@ TEST_F(WaveformTest, TheCutFadeBoxWritesTheContract) {
 TEST_F(WaveformTest, NothingIsShownBeforeASoundIsAnalysed) {
     contract.set_sound_seconds(0.0);
     settle();
+    // The loader lets its item go with deleteLater.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(visible("waveform_loader"));
     EXPECT_EQ(window->findChild<QQuickItem*>(QStringLiteral("waveform")), nullptr)
         << "not even made: the first frame does not wait for it";
