@@ -165,8 +165,10 @@ Result<std::string> link_target(std::string path) {
 // its owner and group where the system lets this user give them.
 void keep_attributes(int fd, const struct stat& old) {
     (void)::fchmod(fd, old.st_mode & 07777);
+    // At least the group, when the owner cannot be given; if not even that,
+    // the file stays this user's.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+        (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     // Given away, the file may have lost set-id bits: set them again.
     (void)::fchmod(fd, old.st_mode & 07777);
 }

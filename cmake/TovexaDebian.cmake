@@ -44,7 +44,7 @@ format, flash). Sa règle udev donne le boîtier à l'utilisateur connecté,
 sans passer par le groupe dialout.]=])
 
 # Libraries come from the program and its modules (FFmpeg's and the audio
-# output's, in /usr/lib/tovexa); the QML modules the window loads at run time
+# output's, in /usr/lib/<architecture>/tovexa); the QML modules the window loads at run time
 # come from its QML files. Qt Multimedia's backend plugins are also loaded at
 # run time, but Debian ships them inside libqt6multimedia6, which
 # dpkg-shlibdeps finds through the audio output's module.

@@ -31,7 +31,8 @@ if [ "$(uname -s)" = Linux ]; then
   options+=(-DTOVEXA_REQUIRE_MAN_PAGE=ON
     -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags"
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
 fi
 # The firmware and the format guard are cached: given once, they would stay
 # in every later package built here. Each run takes them back to their
