@@ -7,11 +7,19 @@
 
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
+#else
+#include <fcntl.h>
+#include <link.h>
 #endif
 
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+
+#include "common/unique_fd.h"
 
 namespace tovexa {
 namespace {
@@ -45,6 +53,42 @@ bool is_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
+#ifdef __APPLE__
+Status check_complete(const std::string&) {
+    return {};  // dyld checks a library's length itself
+}
+#else
+bool read_at(int fd, void* into, std::size_t count, std::uint64_t offset) {
+    return ::pread(fd, into, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+}
+
+// glibc maps what a library's header promises without comparing it with the
+// file's length: a library cut short (a full disk, an interrupted copy)
+// kills the program with SIGBUS inside dlopen. Refused here instead.
+Status check_complete(const std::string& path) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat status {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0)
+        return fail(std::strerror(errno));
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    constexpr unsigned char NATIVE_CLASS = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+    ElfW(Ehdr) header{};
+    if (!read_at(fd.get(), &header, sizeof header, 0) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != NATIVE_CLASS)
+        return fail("ce n'est pas une bibliothèque de ce système");
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) segment{};
+        if (!read_at(fd.get(), &segment, sizeof segment,
+                     header.e_phoff + std::uint64_t{i} * sizeof segment))
+            return fail("fichier tronqué");
+        if (segment.p_type == PT_LOAD &&
+            (segment.p_offset > size || segment.p_filesz > size - segment.p_offset))
+            return fail("fichier tronqué");
+    }
+    return {};
+}
+#endif
+
 }  // namespace
 
 std::vector<std::string> own_module_directories() {
@@ -62,11 +106,15 @@ Result<void*> module_entry(const std::vector<std::string>& directories,
                            std::string_view file_name, const char* entry) {
     std::string searched;
     for (const std::string& directory : directories) {
-        const std::string path = directory + "/" + std::string(file_name);
+        const std::string path =
+            (std::filesystem::path(directory) / file_name).lexically_normal().string();
         if (!is_regular_file(path)) {
-            searched += (searched.empty() ? "" : ", ") + directory;
+            searched += (searched.empty() ? "" : ", ") +
+                        std::filesystem::path(directory).lexically_normal().string();
             continue;
         }
+        if (const Status complete = check_complete(path); !complete)
+            return fail("module " + path + " illisible : " + complete.error() + REINSTALL);
         // Loading the same file again hands back the module already loaded.
         void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (module == nullptr) {

@@ -46,6 +46,12 @@ TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
     const std::string damaged = dir_ / "damaged";
     fs::create_directories(damaged);
     std::ofstream(fs::path(damaged) / MODULE_NAME) << "pas une bibliothèque\n";
+    // Cut short by a full disk or an interrupted copy: its header promises
+    // more than the file holds, which the system's loader meets with SIGBUS.
+    const std::string truncated = dir_ / "truncated";
+    fs::create_directories(truncated);
+    fs::copy_file(BUILT_MODULE, fs::path(truncated) / MODULE_NAME);
+    fs::resize_file(fs::path(truncated) / MODULE_NAME, 3000);
     struct Row {
         std::vector<std::string> directories;
         const char* entry;
@@ -65,6 +71,7 @@ TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
          ENTRY,
          "module " + damaged + "/" + MODULE_NAME + " illisible : ",
          ""},
+        {{truncated}, ENTRY, "module " + truncated + "/" + MODULE_NAME + " illisible : ", ""},
         {{BUILT_MODULE.parent_path()},
          "tovexa_module_v0",
          "module " + BUILT_MODULE.string() + " d'une autre version de Tovexa",
