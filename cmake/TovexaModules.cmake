@@ -1,0 +1,18 @@
+# tovexa_add_module(NAME SOURCES a.cpp ... LIBS lib ...)
+# One of the program's own modules (common/own_module.h): loaded when first
+# needed, written where the build tree mirrors the folder the installed
+# program looks in, and showing nothing but its entry.
+function(tovexa_add_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${TOVEXA_MODULE_OUTPUT_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT APPLE)
+    # Its copies of our static helpers stay its own.
+    target_link_options(${name} PRIVATE LINKER:--exclude-libs,ALL)
+  endif()
+endfunction()
