@@ -11,10 +11,10 @@
 #include <future>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "text_lines.h"
 
 namespace tovexa::testing {
 namespace {
@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string PORT = "/dev/cu.wchusbserial-tovexa-simulated";
 const std::string TONE = AUDIO_FIXTURES "/tone_mono_44100.mp3";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 bool holds(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "scratch_dir.h"
+#include "text_lines.h"
 #include "scripted_device.h"
 #include "serial/reply_reader.h"
 #include "serial/serial_link.h"
@@ -15,19 +16,13 @@
 namespace tovexa::serial {
 namespace {
 
+using testing::lines_of;
+
 std::string file_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 struct TraceFixture : ::testing::Test {
