@@ -18,6 +18,7 @@
 #include "app/controller/run_application.h"
 #include "app/ports/ports_report.h"
 #include "app/ports/report_file.h"
+#include "app/standard_streams.h"
 #include "app/trace_session.h"
 #include "app/version.h"
 
@@ -102,7 +103,10 @@ bool wants_ports_report(std::span<const char* const> arguments) {
 
 int run_command_line(int argc, char** argv) {
     const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
-    switch (choose_mode(arguments)) {
+    const Mode mode = choose_mode(arguments);
+    // `--help | head` may end quietly as other tools do; a verb may not.
+    prepare_standard_streams(mode == Mode::Headless);
+    switch (mode) {
         case Mode::PortsReport:
             return run_ports_report();
         case Mode::Help:

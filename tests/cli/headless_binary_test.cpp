@@ -44,6 +44,48 @@ protected:
     std::string scratch_ = scratch_dir_.path();
 };
 
+// A reader of the progress that goes away (`tovexa flash 2>&1 | head -3`)
+// must not stop a flash half-way: the board would be left without firmware.
+TEST_F(HeadlessTest, AFlashOutlivesTheReaderOfItsProgress) {
+    ChildRun run;
+    run.program = TOVEXA_BINARY;
+    run.argv = {TOVEXA_BINARY, "flash"};
+    run.env = {{"TOVEXA_SIMULATOR", state()}};
+    run.stderr_to_closed_pipe = true;
+    const ChildResult flash = run_child(run, scratch_);
+    EXPECT_EQ(flash.signal, 0);
+    EXPECT_EQ(flash.exit_status, 0);
+    const auto info = tovexa({"info"});
+    EXPECT_EQ(info.exit_status, 0) << info.err;
+    EXPECT_EQ(info.out, EMPTY_BOARD);
+}
+
+// Started with a standard stream closed (`>&-`), the program must not let
+// the next file it opens (a trace, the board's state, a port) take its
+// number and receive what was meant for the stream.
+TEST_F(HeadlessTest, AClosedStandardStreamIsNotTakenByAFile) {
+    const std::string trace = scratch_ + "/trace.txt";
+    ChildRun info;
+    info.program = TOVEXA_BINARY;
+    info.argv = {TOVEXA_BINARY, "info", "--trace", trace};
+    info.env = {{"TOVEXA_SIMULATOR", state()}};
+    info.closed_descriptors = {STDOUT_FILENO};
+    const ChildResult shown = run_child(info, scratch_);
+    EXPECT_EQ(shown.exit_status, 1) << "what info prints could not be printed";
+    EXPECT_EQ(read_file(trace).value_or("").find("Bruiteur"), std::string::npos)
+        << read_file(trace).value_or("");
+
+    ChildRun flash = info;
+    flash.argv = {TOVEXA_BINARY, "flash"};
+    flash.closed_descriptors = {STDERR_FILENO};
+    EXPECT_EQ(run_child(flash, scratch_).exit_status, 0);
+    EXPECT_EQ(read_file(state()).value_or("").find("Programmation"), std::string::npos)
+        << "the progress went into the board's state";
+    const auto after = tovexa({"info"});
+    EXPECT_EQ(after.exit_status, 0) << after.err;
+    EXPECT_EQ(after.out, EMPTY_BOARD);
+}
+
 TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
     auto info = tovexa({"info"});
     EXPECT_EQ(info.exit_status, 0) << info.err;

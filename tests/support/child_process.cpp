@@ -69,7 +69,16 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
     } else {
         out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
-    const int err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err_fd = -1;
+    if (run.stderr_to_closed_pipe) {
+        int pipe_fds[2] = {-1, -1};
+        if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+            return {};
+        ::close(pipe_fds[0]);
+        err_fd = pipe_fds[1];
+    } else {
+        err_fd = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -89,6 +98,8 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         ::sigaction(SIGPIPE, &default_action, nullptr);
         ::dup2(out_fd, STDOUT_FILENO);
         ::dup2(err_fd, STDERR_FILENO);
+        for (const int fd : run.closed_descriptors)
+            ::close(fd);
         ::execve(run.program.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
@@ -105,7 +116,7 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         result.signal = WTERMSIG(status);
     result.out =
         run.stdout_to_closed_pipe || run.stdout_path ? "" : read_file(out_path).value_or("");
-    result.err = read_file(err_path).value_or("");
+    result.err = run.stderr_to_closed_pipe ? "" : read_file(err_path).value_or("");
     return result;
 }
 

@@ -20,6 +20,8 @@ struct ChildRun {
     std::string working_directory;  // empty: inherited
     std::optional<mode_t> umask;
     bool stdout_to_closed_pipe = false;      // the reader is gone before the child writes
+    bool stderr_to_closed_pipe = false;      // likewise for standard error
+    std::vector<int> closed_descriptors;     // of 0, 1, 2: those the child starts without
     std::optional<std::string> stdout_path;  // an existing file or device, /dev/full say
     // Another account to run as (user id, group id); needs root.
     std::optional<std::pair<uid_t, gid_t>> run_as;
