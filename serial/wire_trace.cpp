@@ -26,9 +26,11 @@ std::string trace_stopped_line(std::size_t limit) {
 
 Result<std::shared_ptr<WireTrace>> WireTrace::open(const std::string& path, std::size_t limit) {
     // Without O_NONBLOCK, a named pipe nobody reads would hold the run
-    // before it starts; with it, that open fails at once (ENXIO).
+    // before it starts; with it, that open fails at once (ENXIO). It stays:
+    // a reader that stops reading ends the trace (EAGAIN) instead of holding
+    // the board's exchange. A regular file never waits either way.
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
-    if (fd.get() < 0 || ::fcntl(fd.get(), F_SETFL, 0) != 0)
+    if (fd.get() < 0)
         return fail("impossible d'ouvrir la trace " + path + " : " + system_text(errno));
     return std::make_shared<WireTrace>(fd.release(), path, limit);
 }
@@ -54,7 +56,8 @@ bool WireTrace::put(std::string_view line) {
     line_.assign(line);
     line_ += '\n';
     if (!write_all(fd_.get(), line_)) {
-        failure_ = system_text(errno);
+        failure_ = errno == EAGAIN ? "le lecteur de la trace ne la lit plus (tube plein)"
+                                   : system_text(errno);
         return false;
     }
     written_ += line_.size();

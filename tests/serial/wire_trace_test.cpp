@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -207,6 +208,23 @@ TEST_F(TraceFixture, AFullDiskEndsTheTraceButNotTheExchange) {
     EXPECT_TRUE(link.write_all("ping"));
     EXPECT_TRUE(reset_to_application(link));
     EXPECT_EQ((*trace)->failure(), "No space left on device");
+}
+
+// `--trace >(less)` left unread: the pipe fills, and a trace that waited
+// for its reader would hold the board's exchange (a flash half-way) for ever.
+TEST_F(TraceFixture, AReaderThatStopsReadingEndsTheTraceButNotTheExchange) {
+    testing::AlarmGuard alarm(20);
+    const std::string fifo = scratch / "unread";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto trace = WireTrace::open(fifo);
+    ASSERT_TRUE(trace) << trace.error();
+    const std::string line(1000, 'x');
+    for (int i = 0; i < 200; ++i)  // three times what a pipe holds
+        (*trace)->write_line(line);
+    EXPECT_EQ((*trace)->failure(), "le lecteur de la trace ne la lit plus (tube plein)");
+    ::close(reader);
 }
 
 TEST_F(TraceFixture, ATraceThatCannotBeOpenedSaysWhy) {
