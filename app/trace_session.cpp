@@ -5,18 +5,26 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 
 #include "common/write_all.h"
 #include "serial/tracing_port_device.h"
+#include "sim/simulated_board.h"
 
 namespace tovexa::app {
 namespace {
 
+// By device and inode when both exist; otherwise by their resolved names,
+// so that a file still to be made (a simulated board's first memory) counts.
 bool same_file(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    if (::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0)
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    std::error_code ignored;
+    const auto resolved_a = std::filesystem::weakly_canonical(a, ignored);
+    const auto resolved_b = std::filesystem::weakly_canonical(b, ignored);
+    return !resolved_a.empty() && resolved_a == resolved_b;
 }
 
 bool is_pipe_or_socket(const std::string& path) {
@@ -28,7 +36,12 @@ bool is_pipe_or_socket(const std::string& path) {
 
 Result<TraceSession> TraceSession::open(const std::string& path,
                                         const std::vector<std::optional<std::string>>& read_files) {
-    for (const auto& file : read_files) {
+    // The simulated boards' memory is a file too: a trace over it would
+    // lose their sounds and leave them unreadable.
+    std::vector<std::optional<std::string>> kept = read_files;
+    for (std::string& state : sim::simulated_state_files_from_environment())
+        kept.emplace_back(std::move(state));
+    for (const auto& file : kept) {
         if (file && same_file(path, *file))
             return fail("la trace " + path + " effacerait " + *file +
                         " : choisissez un autre fichier pour la trace");

@@ -247,6 +247,17 @@ void SimulatedBoard::save_if_stored() {
         storage_failure_ = saved.error();
 }
 
+std::vector<std::string> simulated_state_files_from_environment() {
+    const char* path = std::getenv(SIMULATOR_ENV);
+    if (path == nullptr || *path == '\0')
+        return {};
+    const std::size_t count = simulated_board_count(std::getenv(SIMULATOR_BOARDS_ENV));
+    std::vector<std::string> files;
+    for (std::size_t index = 0; index < count; ++index)
+        files.push_back(simulated_state_path(path, index));
+    return files;
+}
+
 SimulatedBoards simulated_boards_from_environment(
     const SimulatedBoard::BootloaderFactory& bootloader) {
     const char* path = std::getenv(SIMULATOR_ENV);

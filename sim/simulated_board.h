@@ -154,4 +154,8 @@ using SimulatedBoards = std::vector<std::shared_ptr<SimulatedBoard>>;
 SimulatedBoards simulated_boards_from_environment(
     const SimulatedBoard::BootloaderFactory& bootloader = {});
 
+// The files the simulated boards named by the environment keep their state
+// in; none when they live in memory or there are none.
+std::vector<std::string> simulated_state_files_from_environment();
+
 }  // namespace tovexa::sim

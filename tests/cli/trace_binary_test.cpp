@@ -153,6 +153,22 @@ TEST_F(TraceTest, AReaderThatLeavesEndsTheTraceNotTheRun) {
     EXPECT_EQ(head.get().size(), 10u);
 }
 
+// The simulated board keeps its memory in a file: a trace over it, before
+// or after the board's first run, would leave the board unreadable.
+TEST_F(TraceTest, ATraceOverTheSimulatedBoardsMemoryIsRefused) {
+    const std::string state = scratch_ + "/board.state";
+    for (const bool first_run : {true, false}) {
+        const auto run = tovexa({"info", "--trace", state});
+        EXPECT_EQ(run.exit_status, 1) << first_run;
+        EXPECT_EQ(run.err, "Erreur : la trace " + state + " effacerait " + state +
+                               " : choisissez un autre fichier pour la trace\n")
+            << first_run;
+        EXPECT_EQ(fs::exists(state), !first_run) << "the trace made no file of its own";
+        const auto info = tovexa({"info"});
+        EXPECT_EQ(info.exit_status, 0) << info.err;
+    }
+}
+
 TEST_F(TraceTest, ATraceThatCannotBeMadeStopsTheRunBeforeAnyPort) {
     const std::string sound = scratch_ + "/son.mp3";
     fs::copy_file(TONE, sound);
