@@ -84,11 +84,11 @@ int run_window(const std::string& audio_file) {
         (void)write_all(STDERR_FILENO, "Erreur : " + trace.error() + "\n");
         return EXIT_FAILURE;
     }
-    auto status = run_application(
-        application_operations(trace->wrap(application_connector())), audio_file);
+    auto status =
+        run_application(application_operations(trace->wrap(application_connector())), audio_file);
     if (status)
         return EXIT_SUCCESS;
-    const std::string message = "Error: " + status.error() + "\n";
+    const std::string message = "Erreur : " + status.error() + "\n";
     (void)write_all(STDERR_FILENO, message);
     return EXIT_FAILURE;
 }
@@ -124,7 +124,8 @@ int run_command_line(int argc, char** argv) {
         case Mode::Window:
             break;
     }
-    const bool with_file = arguments.size() >= 2 && !std::string_view(arguments[1]).starts_with('-');
+    const bool with_file =
+        arguments.size() >= 2 && !std::string_view(arguments[1]).starts_with('-');
     return run_window(with_file ? arguments[1] : "");
 }
 

@@ -12,8 +12,8 @@
 #include <link.h>
 #endif
 
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -74,7 +74,8 @@ Status check_complete(const std::string& path) {
     constexpr unsigned char NATIVE_CLASS = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
     ElfW(Ehdr) header{};
     if (!read_at(fd.get(), &header, sizeof header, 0) ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != NATIVE_CLASS)
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != NATIVE_CLASS)
         return fail("ce n'est pas une bibliothèque de ce système");
     for (unsigned i = 0; i < header.e_phnum; ++i) {
         ElfW(Phdr) segment{};
@@ -102,8 +103,8 @@ std::vector<std::string> own_module_directories() {
     return directories;
 }
 
-Result<void*> module_entry(const std::vector<std::string>& directories,
-                           std::string_view file_name, const char* entry) {
+Result<void*> module_entry(const std::vector<std::string>& directories, std::string_view file_name,
+                           const char* entry) {
     std::string searched;
     for (const std::string& directory : directories) {
         const std::string path =

@@ -63,8 +63,9 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
         // Likely a file whose name starts with a dash.
         if (*entry.operands && !is_any_verbs_option(name)) {
             reason +=
-                " ; un fichier dont le nom commence par un tiret se donne après -- : tovexa " +
-                std::string(entry.name) + " -- " + typed;
+                " ; un fichier dont le nom commence par un tiret se donne en dernier, après les "
+                "options et -- : tovexa " +
+                std::string(entry.name) + " … -- " + typed;
         }
         return reason;
     }
@@ -173,9 +174,10 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     options.trim_silence = given("trim-silence");
     std::optional<double> fade_in;
     std::optional<double> fade_out;
-    const std::pair<const char*, std::optional<double>*> times[] = {
-        {"start", &options.start}, {"end", &options.end}, {"fade-in", &fade_in},
-        {"fade-out", &fade_out}};
+    const std::pair<const char*, std::optional<double>*> times[] = {{"start", &options.start},
+                                                                    {"end", &options.end},
+                                                                    {"fade-in", &fade_in},
+                                                                    {"fade-out", &fade_out}};
     for (const auto& [name, value] : times) {
         if (!given(name))
             continue;
@@ -197,8 +199,8 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
                                        ? "--start (" + audio::samples_seconds_text(start) + " s)"
                                        : std::string("le début du son");
         if (start >= end)
-            return usage_error(verb, before + " doit précéder --end (" +
-                                         audio::samples_seconds_text(end) + " s)");
+            return usage_error(
+                verb, before + " doit précéder --end (" + audio::samples_seconds_text(end) + " s)");
     }
     if (given("o")) {
         options.output = to_bytes(parser.value("o"));

@@ -25,10 +25,10 @@ namespace {
 void message_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type != QtFatalMsg)
         return;
-    const std::string text =
-        (message.contains(QStringLiteral("platform plugin")) ? std::string(NO_DISPLAY_TEXT)
-                                                              : "Error: " + message.toStdString()) +
-        "\n";
+    const std::string text = (message.contains(QStringLiteral("platform plugin"))
+                                  ? std::string(NO_DISPLAY_TEXT)
+                                  : "Erreur : " + message.toStdString()) +
+                             "\n";
     (void)!::write(STDERR_FILENO, text.data(), text.size());
     ::_exit(1);
 }
@@ -65,7 +65,9 @@ Status run_application(Operations operations, const std::string& audio_file) {
     if (make_sound_output) {
         QObject::connect(
             window->get(), &QQuickWindow::frameSwapped, &controller,
-            [&controller, make_sound_output] { controller.attach_sound_output(make_sound_output()); },
+            [&controller, make_sound_output] {
+                controller.attach_sound_output(make_sound_output());
+            },
             Qt::SingleShotConnection);
     }
     controller.guard_close(**window);

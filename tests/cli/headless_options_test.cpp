@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
                               Verb::Convert,
                               {"-dash.mp3", "-o", "a.wav"},
                               "tovexa convert : option inconnue : -dash.mp3 ; un fichier dont le "
-                              "nom commence par un tiret se donne après -- : tovexa convert -- "
-                              "-dash.mp3\n" +
+                              "nom commence par un tiret se donne en dernier, après les options "
+                              "et -- : tovexa convert … -- -dash.mp3\n" +
                                   CONVERT_USAGE},
                       Refusal{"a single-dash word with a value, echoed without it",
                               Verb::Info,

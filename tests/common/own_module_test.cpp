@@ -61,8 +61,8 @@ TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
     const std::vector<Row> rows = {
         {{dir_ / "none", dir_ / "nor-here"},
          ENTRY,
-         "module " + MODULE_NAME + " introuvable (cherché dans " + (dir_ / "none").string() +
-             ", " + (dir_ / "nor-here").string() + ")",
+         "module " + MODULE_NAME + " introuvable (cherché dans " + (dir_ / "none").string() + ", " +
+             (dir_ / "nor-here").string() + ")",
          ""},
         {{}, ENTRY, "module " + MODULE_NAME + " introuvable (cherché dans aucun dossier)", ""},
         // The first one found is the one taken, even damaged: never another

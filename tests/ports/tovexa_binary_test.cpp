@@ -135,7 +135,6 @@ TEST_F(TovexaBinaryTest, OlderLongerReportIsTruncated) {
     EXPECT_EQ(read_file(report_file()), result.out);
 }
 
-
 TEST_F(TovexaBinaryTest, EmptyTmpdirWritesInTheWorkingDirectory) {
     ChildRun child = report_run();
     child.env["TMPDIR"] = "";
@@ -200,8 +199,8 @@ TEST_F(TovexaBinaryTest, AnotherUsersFileAtTheNameIsLeftAndSaid) {
         GTEST_SKIP() << "running as another user needs root";
     if (!others_may_run(TOVEXA_BINARY))
         GTEST_SKIP() << "another user cannot reach " << TOVEXA_BINARY;
-    fs::permissions(scratch_.path(), fs::perms::all & ~fs::perms::group_write &
-                                         ~fs::perms::others_write);
+    fs::permissions(scratch_.path(),
+                    fs::perms::all & ~fs::perms::group_write & ~fs::perms::others_write);
     fs::permissions(scratch_.tmp(), fs::perms::all | fs::perms::sticky_bit);
     fs::permissions(scratch_.cwd(), fs::perms::all);
     { std::ofstream(report_file()) << "root's own report\n"; }

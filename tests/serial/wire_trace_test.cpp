@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "scratch_dir.h"
-#include "text_lines.h"
 #include "scripted_device.h"
 #include "serial/reply_reader.h"
 #include "serial/serial_link.h"
 #include "serial/tracing_port_device.h"
 #include "serial/wire_trace.h"
+#include "text_lines.h"
 
 namespace tovexa::serial {
 namespace {
