@@ -101,10 +101,14 @@ std::size_t segment_base(std::span<const std::uint8_t> field) {
     return value * 16;
 }
 
-std::string past_the_end(std::size_t address) {
+std::string hex_address(std::size_t address) {
     char hex[24];
     std::snprintf(hex, sizeof hex, "0x%zX", address);
-    return std::string("adresse ") + hex + " au-delà de la fin de la mémoire flash (" +
+    return hex;
+}
+
+std::string past_the_end(std::size_t address) {
+    return "adresse " + hex_address(address) + " au-delà de la fin de la mémoire flash (" +
            std::to_string(FLASH_IMAGE_SIZE) + " octets)";
 }
 
@@ -140,6 +144,9 @@ std::optional<std::string> strict_refusal(const Record& record, std::size_t base
 Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
     const bool strict = rules == Rules::Strict;
     FlashImage image(FLASH_IMAGE_SIZE, ERASED_BYTE);
+    // Strictly, each byte once: a record laid over another (two images
+    // joined, a line repeated at another address) is not one firmware.
+    std::vector<bool> given(strict ? FLASH_IMAGE_SIZE : 0, false);
     std::size_t base = 0;
     std::size_t line_number = 0;
     const auto refuse = [&line_number](const std::string& reason) {
@@ -170,8 +177,14 @@ Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
         if (record.type == TYPE_DATA) {
             for (std::size_t i = 0; i < record.data.size(); ++i) {
                 const std::size_t position = base + record.load_offset + i;
-                if (position < FLASH_IMAGE_SIZE)
-                    image[position] = record.data[i];
+                if (position >= FLASH_IMAGE_SIZE)
+                    continue;
+                if (strict && given[position])
+                    return refuse("données en double à l'adresse " + hex_address(position) +
+                                  ", déjà données plus haut");
+                if (strict)
+                    given[position] = true;
+                image[position] = record.data[i];
             }
         } else if (record.type == TYPE_SEGMENT_BASE) {
             base = segment_base(record.data);

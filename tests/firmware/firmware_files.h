@@ -45,7 +45,8 @@ inline std::vector<RefusedImage> refused_images() {
         {"a text that is not Intel HEX", "bonjour\nceci n'est pas un firmware\n",
          "fichier Intel HEX refusé, ligne 1 : enregistrement mal formé"},
         {"a record whose checksum is wrong, after good ones",
-         good + "\n" + good + ":0400000001020304F1\n" + EOF_RECORD + "\n",
+         good + "\n" + data_record(0x0010, {1, 2, 3, 4}) + "\n:0400000001020304F1\n" +
+             EOF_RECORD + "\n",
          "fichier Intel HEX refusé, ligne 4 : somme de contrôle fausse"},
         {"a byte count that does not match the data",
          good + hex_record(0x00, 0x0010, {1, 2, 3}, 2) + "\n" + EOF_RECORD + "\n",
@@ -72,6 +73,22 @@ inline std::vector<RefusedImage> refused_images() {
          firmware::TEXT_LOCKS_ISP_OUT},
         {"NO_ISP locks the bootloader out", two_unit_image(firmware::NO_ISP),
          firmware::TEXT_LOCKS_ISP_OUT},
+        {"no vector table: the first line left out",
+         data_record(0x0400, {1, 2, 3, 4, 5, 6, 7, 8}) + "\n" + EOF_RECORD + "\n",
+         "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
+         "0xFFFFFFFF, démarrage 0xFFFFFFFF à l'adresse 0) : la carte ne démarrerait pas — "
+         "programmation refusée"},
+        {"a reset handler outside the flash",
+         data_record(0x0000, {0xF0, 0x1F, 0x00, 0x10, 0x01, 0x00, 0x01, 0x00}) + "\n" +
+             EOF_RECORD + "\n",
+         "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
+         "0x10001FF0, démarrage 0x00010001 à l'adresse 0) : la carte ne démarrerait pas — "
+         "programmation refusée"},
+        {"a record laid over another",
+         data_record(0x0000, {0xF0, 0x1F, 0x00, 0x10, 0xC1, 0x00, 0x00, 0x00}) + "\n" +
+             data_record(0x0004, {0xFF, 0xFF, 0xFF, 0xFF}) + "\n" + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 2 : données en double à l'adresse 0x4, déjà données "
+         "plus haut"},
     };
 }
 
