@@ -80,6 +80,12 @@ void AppController::open_audio_file(const QString& path) {
     window_->set_audio_path(path);
 }
 
+void AppController::open_audio_file(std::string path) {
+    if (!window_ || window_->busy() || path.empty())
+        return;
+    take_audio_file(std::move(path));
+}
+
 void AppController::take_file_open_events(QObject& application) {
     application.installEventFilter(this);
 }

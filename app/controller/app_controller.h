@@ -43,6 +43,9 @@ public:
     // A file the system or the command line asks to open: chosen as a drop
     // chooses it, unless a job runs, when a drop is refused too.
     void open_audio_file(const QString& path);
+    // The same, given the name as the system spells it (the command line's),
+    // which need not be UTF-8.
+    void open_audio_file(std::string path);
     // Takes the file-open events (macOS's « Ouvrir avec ») sent to `application`.
     void take_file_open_events(QObject& application);
     void write_sound();

@@ -73,7 +73,7 @@ Status run_application(Operations operations, const std::string& audio_file) {
     controller.guard_close(**window);
     controller.take_file_open_events(application);
     if (!audio_file.empty())
-        controller.open_audio_file(QString::fromLocal8Bit(audio_file.c_str()));
+        controller.open_audio_file(audio_file);
     // Mapped first: the window's first frame, drawn once the event loop
     // runs, shows discovery under way all the same.
     (*window)->show();

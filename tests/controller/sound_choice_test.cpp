@@ -396,23 +396,32 @@ TEST_F(SoundChoiceTest, AnOutputThatWillNotStartSaysSo) {
 // --- File names that are not UTF-8 -----------------------------------------
 
 // "été.wav" in Latin-1: a name the system allows and the window's text
-// cannot hold. Chosen or dropped, it reaches the analysis (and so what is
-// heard) and the write byte for byte.
-class NotUtf8Test : public SoundChoiceTest, public ::testing::WithParamInterface<bool> {};
+// cannot hold. Chosen, dropped or named on the command line, it reaches the
+// analysis (and so what is heard) and the write byte for byte.
+enum class Way { Chosen, Dropped, Named };
+
+class NotUtf8Test : public SoundChoiceTest, public ::testing::WithParamInterface<Way> {};
 
 TEST_P(NotUtf8Test, ReachesTheAnalysisAndTheWriteByteForByte) {
-    const bool drop = GetParam();
     const std::string latin1 = file("\xE9t\xE9.wav");
     std::ofstream(latin1) << "RIFF";
     show_record(record_with(104));
     board->decoded = {sound_of(3)};
     board->confirmed = record_with(104);
-    if (drop) {
-        const QByteArray encoded = "file://" + QByteArray::fromStdString(latin1).toPercentEncoding("/");
-        emit window.drop_audio({QUrl::fromEncoded(encoded)});
-    } else {
-        board->chosen_file = latin1;
-        controller->browse_audio();
+    switch (GetParam()) {
+        case Way::Dropped: {
+            const QByteArray encoded =
+                "file://" + QByteArray::fromStdString(latin1).toPercentEncoding("/");
+            emit window.drop_audio({QUrl::fromEncoded(encoded)});
+            break;
+        }
+        case Way::Chosen:
+            board->chosen_file = latin1;
+            controller->browse_audio();
+            break;
+        case Way::Named:
+            controller->open_audio_file(latin1);
+            break;
     }
     settle_analyses(1);
     ASSERT_EQ(analyses().size(), 1u);
@@ -426,8 +435,13 @@ TEST_P(NotUtf8Test, ReachesTheAnalysisAndTheWriteByteForByte) {
     EXPECT_EQ(board->upload_inputs->path, latin1);
 }
 
-INSTANTIATE_TEST_SUITE_P(ChosenOrDropped, NotUtf8Test, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "dropped" : "chosen"; });
+INSTANTIATE_TEST_SUITE_P(ChosenDroppedOrNamed, NotUtf8Test,
+                         ::testing::Values(Way::Chosen, Way::Dropped, Way::Named),
+                         [](const auto& info) {
+                             return info.param == Way::Chosen    ? "chosen"
+                                    : info.param == Way::Dropped ? "dropped"
+                                                                 : "named";
+                         });
 
 // A name typed afterwards is the window's own text again.
 TEST_F(SoundChoiceTest, ANameTypedAfterAChoiceIsTheOneAnalysed) {
