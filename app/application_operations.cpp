@@ -33,7 +33,7 @@ Operations application_operations(serial::Connector connector) {
                                    record ? &*record : nullptr);
     };
     operations.format_board = [connector](const std::string& port) {
-        return board::format_board(connector, port);
+        return format_board(connector, port);
     };
     operations.flash_firmware = [connector](const std::string& port,
                                             const std::optional<std::string>& firmware_file,

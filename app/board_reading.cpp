@@ -22,4 +22,8 @@ Result<board::BoardInfo> read_board(const serial::Connector& connector, const st
     return board::read_board_info(connector, port, listing, awaits_firmware_check(connector, port));
 }
 
+Result<board::BoardInfo> format_board(const serial::Connector& connector, const std::string& port) {
+    return board::format_board(connector, port, {}, awaits_firmware_check(connector, port));
+}
+
 }  // namespace tovexa::app

@@ -43,4 +43,8 @@ board::SilenceCheck awaits_firmware_check(const serial::Connector& connector,
 Result<board::BoardInfo> read_board(const serial::Connector& connector, const std::string& port,
                                     board::Listing listing = board::Listing::MayFail);
 
+// board::format_board, told the same way when its first attempt hears no
+// frame and the board awaits its firmware.
+Result<board::BoardInfo> format_board(const serial::Connector& connector, const std::string& port);
+
 }  // namespace tovexa::app

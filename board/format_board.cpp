@@ -31,13 +31,19 @@ Status format_once(const serial::Connector& connector, const std::string& port,
 }
 
 Status send_format(const serial::Connector& connector, const std::string& port,
-                   const BoardEnvironment& environment) {
+                   const BoardEnvironment& environment, const SilenceCheck& silence_check) {
     std::string last_failure;
+    bool checked = !silence_check;
     for (int attempt = 0; attempt < FORMAT_ATTEMPTS; ++attempt) {
         auto done = format_once(connector, port, environment);
         if (done)
             return done;
         last_failure = done.error();
+        if (!checked && last_failure == TEXT_NO_FRAME) {
+            checked = true;
+            if (auto known = silence_check(); !known)
+                return known;
+        }
         connector.clock->sleep_for(RETRY_PAUSE);
     }
     return fail(last_failure);
@@ -46,8 +52,9 @@ Status send_format(const serial::Connector& connector, const std::string& port,
 }  // namespace
 
 Result<BoardInfo> format_board(const serial::Connector& connector, const std::string& port,
-                               const BoardEnvironment& environment) {
-    if (auto sent = send_format(connector, port, environment); !sent)
+                               const BoardEnvironment& environment,
+                               const SilenceCheck& silence_check) {
+    if (auto sent = send_format(connector, port, environment, silence_check); !sent)
         return std::move(sent).take_error();
     // Not retried: a format the board acknowledged but did not apply would
     // only be refused again.

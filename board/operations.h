@@ -70,9 +70,12 @@ Result<BoardReading> read_board_keeping_link(const serial::Connector& connector,
                                              const SilenceCheck& silence_check = nullptr);
 
 // The guard, a fresh date and four fresh random bytes per attempt; the text
-// of the last failure after 4 attempts. Then the board is read again: the
-// record, which lists no sound, or a text that says what was seen instead.
+// of the last failure after 4 attempts, or `silence_check`'s failure when it
+// fails after the first attempt that heard no frame. Then the board is read
+// again: the record, which lists no sound, or a text that says what was seen
+// instead.
 Result<BoardInfo> format_board(const serial::Connector& connector, const std::string& port,
-                               const BoardEnvironment& environment = {});
+                               const BoardEnvironment& environment = {},
+                               const SilenceCheck& silence_check = nullptr);
 
 }  // namespace tovexa::board

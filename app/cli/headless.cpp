@@ -130,7 +130,7 @@ BoardTask info_task(const serial::Connector& connector, Records* json) {
 BoardTask format_task(const serial::Connector& connector) {
     return [&connector](const std::string& port, BoardReport& report) -> Status {
         report.progress("Formatage de la mémoire…");
-        auto formatted = board::format_board(connector, port);
+        auto formatted = format_board(connector, port);
         if (!formatted)
             return std::move(formatted).take_error();
         report.name_board(formatted->serial);

@@ -163,6 +163,9 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result) {
             read_board(window.port_name().toStdString());
         window.set_status_kind(ui::STATUS_SUCCESS);
         window.set_status_text(text(success_text(kind)));
+    } else if (is_awaiting_firmware(result.error())) {
+        // Found by the job's own reading: shown as a reading shows it.
+        show_read_failure(result.error());
     } else {
         window.set_status_kind(ui::STATUS_ERROR);
         window.set_status_text(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error()));

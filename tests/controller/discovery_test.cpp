@@ -118,6 +118,20 @@ TEST_F(ControllerTest, ABoardAwaitingItsFirmwareIsShownThenReadAgainAfterTheFlas
     EXPECT_EQ(window.status_text(), "Programmation terminée avec succès.");
 }
 
+// A format (or a write) that finds the board in its bootloader shows it as a
+// reading would, with the window's remedy rather than the command line's.
+TEST_F(ControllerTest, AJobThatFindsTheBoardAwaitingItsFirmwareShowsItSo) {
+    board->ports = std::vector<PortEntry>{PROGRAMMER};
+    controller->discover_board();
+    ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
+    board->job_result = fail(awaits_firmware_text(REMEDY_COMMAND_LINE));
+    controller->format_memory();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    EXPECT_EQ(window.device_status(), q(TEXT_AWAITS_FIRMWARE_STATE));
+    EXPECT_EQ(window.status_text(), q(awaits_firmware_text(REMEDY_WINDOW).c_str()));
+    EXPECT_FALSE(window.info_ready()) << "the record shown is no longer the board's";
+}
+
 // Found while a flash runs, the state leaves the flash's status line alone.
 TEST_F(ControllerTest, ABoardAwaitingItsFirmwareLeavesARunningJobsStatus) {
     board->ports = std::vector<PortEntry>{PROGRAMMER};
