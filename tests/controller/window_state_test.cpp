@@ -29,7 +29,7 @@ struct ScriptedReadings {
     std::mutex mutex;
     std::vector<Result<board::BoardInfo>> answers;
     std::vector<std::shared_ptr<Gate>> gates;  // the n-th reading waits on the n-th
-    int started = 0;
+    std::atomic<int> started = 0;
     std::atomic<int> ended = 0;
     std::atomic<int> at_once = 0;
     std::atomic<int> most_at_once = 0;
@@ -170,6 +170,9 @@ TEST_F(WindowStateTest, TheReadingShownIsTheChosenBoardsAlone) {
     script->gates = {std::make_shared<Gate>()};
     script->answers = {record("S1", 1), record("S2", 2), record("S1", 3)};
     controller->discover_board();
+    // The answers go by the order the readings start in: the first board's
+    // must have started before the second's.
+    ASSERT_TRUE(pump_until([&] { return script->started == 1; }));
     emit window.choose_board(1);
     ASSERT_TRUE(pump_until([&] { return window.info_ready(); }));
     EXPECT_FALSE(window.reading()) << "the second board is read";
