@@ -140,9 +140,27 @@ BoardInfo decode_info(std::span<const std::uint8_t> payload) {
 }
 
 std::string decode_sound_name(std::span<const std::uint8_t> bytes) {
+    const auto field = bytes.first(std::min(bytes.size(), SOUND_NAME_SIZE));
+    std::string raw;
+    for (std::uint8_t b : field)
+        raw.push_back(static_cast<char>(b == 0 ? 0x20 : b));
+    // This program sends names as UTF-8, which the board cuts to the field:
+    // a field filled to its end may have lost the end of a character.
+    if (field.size() == SOUND_NAME_SIZE && !is_valid_utf8(raw)) {
+        std::size_t start = raw.size();
+        while (start > 0 && raw.size() - start < 3 &&
+               (static_cast<unsigned char>(raw[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0 && static_cast<unsigned char>(raw[start - 1]) >= 0xC0 &&
+            is_valid_utf8(std::string_view(raw).substr(0, start - 1)))
+            raw.resize(start - 1);
+    }
+    if (is_valid_utf8(raw))
+        return std::string(trim_end(raw));
+    // Other tools wrote one byte per character.
     std::string name;
-    for (std::uint8_t b : bytes.first(std::min(bytes.size(), SOUND_NAME_SIZE)))
-        append_code_point(name, b == 0 ? std::uint8_t{0x20} : b);
+    for (char b : raw)
+        append_code_point(name, static_cast<std::uint8_t>(b));
     return std::string(trim_end(name));
 }
 

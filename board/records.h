@@ -49,8 +49,10 @@ enum class Listing { MayFail, Required };
 // Never fails: missing texts are empty, malformed numbers 0.
 BoardInfo decode_info(std::span<const std::uint8_t> payload);
 
-// A name as an entry holds it: its first 16 bytes, one character per byte
-// (ISO 8859-1), 0x00 read as a space, white space removed from the end.
+// A name as an entry holds it: its first 16 bytes, 0x00 read as a space,
+// white space removed from the end; UTF-8 as this program sends it (a
+// character cut by the end of the field dropped), or else one character per
+// byte (ISO 8859-1), as other tools wrote it.
 std::string decode_sound_name(std::span<const std::uint8_t> bytes);
 
 // Nothing when the payload ends the list.

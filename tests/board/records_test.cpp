@@ -136,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                   entry("a b", 3, 3)},
         EntryCase{"Latin-1 é is kept, a final no-break space removed",
                   entry_bytes("caf\xE9\xA0", 4, 4), entry("caf\xC3\xA9", 4, 4)},
+        // As this program sends names: UTF-8, read back as such.
+        EntryCase{"UTF-8 è is read as one character", entry_bytes("sir\xC3\xA8ne.mp3", 5, 5),
+                  entry("sir\xC3\xA8ne.mp3", 5, 5)},
+        EntryCase{"UTF-8 cut inside a character by the 16-byte field loses that character",
+                  entry_bytes("abcdefghijklmno\xC3", 6, 6), entry("abcdefghijklmno", 6, 6)},
         EntryCase{"28 bytes end the list", Bytes(28, 0x01), std::nullopt},
         EntryCase{"kind 0xFF ends the list", entry_bytes("X", 1, 0xFF), std::nullopt},
         EntryCase{"kind 0 ends the list", entry_bytes("X", 1, 0x00), std::nullopt},

@@ -197,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
     Board, KeptNames,
     ::testing::Values(NameCase{"longer than 16 bytes", "un_nom_bien_trop_long.wav",
                                "un_nom_bien_trop"},
-                      NameCase{"UTF-8 read back one character per byte", "\xC3\xA9t\xC3\xA9.wav",
-                               "\xC3\x83\xC2\xA9t\xC3\x83\xC2\xA9.wav"},
-                      NameCase{"the 16th byte cuts a character", "abcdefghijklmno\xC3\xA9",
-                               "abcdefghijklmno\xC3\x83"}));
+                      NameCase{"UTF-8 read back as UTF-8", "\xC3\xA9t\xC3\xA9.wav",
+                               "\xC3\xA9t\xC3\xA9.wav"},
+                      NameCase{"the 16th byte cuts a character, which is dropped",
+                               "abcdefghijklmno\xC3\xA9", "abcdefghijklmno"}));
 
 }  // namespace
 }  // namespace tovexa::board
