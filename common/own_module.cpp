@@ -48,9 +48,16 @@ std::string program_path() {
 #endif
 }
 
-bool is_regular_file(const std::string& path) {
+// Whether `path` is a regular file; nothing when it cannot be told (a folder
+// this user may not search), which is then said rather than taken for
+// missing.
+Result<bool> is_regular_file(const std::string& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (::stat(path.c_str(), &status) == 0)
+        return S_ISREG(status.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;
+    return fail(std::strerror(errno));
 }
 
 #ifdef __APPLE__
@@ -72,10 +79,18 @@ Status check_complete(const std::string& path) {
         return fail(std::strerror(errno));
     const auto size = static_cast<std::uint64_t>(status.st_size);
     constexpr unsigned char NATIVE_CLASS = __ELF_NATIVE_CLASS == 64 ? ELFCLASS64 : ELFCLASS32;
+#if defined(__x86_64__)
+    constexpr unsigned NATIVE_MACHINE = EM_X86_64;
+#elif defined(__aarch64__)
+    constexpr unsigned NATIVE_MACHINE = EM_AARCH64;
+#else
+    constexpr unsigned NATIVE_MACHINE = EM_NONE;  // not checked
+#endif
     ElfW(Ehdr) header{};
     if (!read_at(fd.get(), &header, sizeof header, 0) ||
         std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != NATIVE_CLASS)
+        header.e_ident[EI_CLASS] != NATIVE_CLASS || header.e_type != ET_DYN ||
+        (NATIVE_MACHINE != EM_NONE && header.e_machine != NATIVE_MACHINE))
         return fail("ce n'est pas une bibliothèque de ce système");
     for (unsigned i = 0; i < header.e_phnum; ++i) {
         ElfW(Phdr) segment{};
@@ -109,7 +124,10 @@ Result<void*> module_entry(const std::vector<std::string>& directories, std::str
     for (const std::string& directory : directories) {
         const std::string path =
             (std::filesystem::path(directory) / file_name).lexically_normal().string();
-        if (!is_regular_file(path)) {
+        const Result<bool> regular = is_regular_file(path);
+        if (!regular)
+            return fail("module " + path + " illisible : " + regular.error() + REINSTALL);
+        if (!*regular) {
             searched += (searched.empty() ? "" : ", ") +
                         std::filesystem::path(directory).lexically_normal().string();
             continue;

@@ -52,6 +52,16 @@ TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
     fs::create_directories(truncated);
     fs::copy_file(BUILT_MODULE, fs::path(truncated) / MODULE_NAME);
     fs::resize_file(fs::path(truncated) / MODULE_NAME, 3000);
+    // Built for another processor: one byte of its header (e_machine).
+    const std::string foreign = dir_ / "foreign";
+    fs::create_directories(foreign);
+    fs::copy_file(BUILT_MODULE, fs::path(foreign) / MODULE_NAME);
+    {
+        std::fstream file(fs::path(foreign) / MODULE_NAME,
+                          std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0x12);
+        file.put('\x55');
+    }
     struct Row {
         std::vector<std::string> directories;
         const char* entry;
@@ -72,6 +82,11 @@ TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
          "module " + damaged + "/" + MODULE_NAME + " illisible : ",
          ""},
         {{truncated}, ENTRY, "module " + truncated + "/" + MODULE_NAME + " illisible : ", ""},
+        {{foreign},
+         ENTRY,
+         "module " + foreign + "/" + MODULE_NAME +
+             " illisible : ce n'est pas une bibliothèque de ce système",
+         ""},
         {{BUILT_MODULE.parent_path()},
          "tovexa_module_v0",
          "module " + BUILT_MODULE.string() + " d'une autre version de Tovexa",
