@@ -197,6 +197,15 @@ Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
 }
 
 Status write_wav_file(std::span<const std::int16_t> samples, const std::string& named) {
+    // A pipe or a device, however named: /dev/stdout links to a name such as
+    // "pipe:[1234]", which no file stands beside.
+    if (struct stat reached {}; ::stat(named.c_str(), &reached) == 0 &&
+                                !S_ISREG(reached.st_mode) && !S_ISDIR(reached.st_mode)) {
+        UniqueFd device(::open(named.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (device.get() < 0)
+            return system_failure();
+        return write_wav_stream(samples, device.get());
+    }
     auto target = link_target(named);
     if (!target)
         return std::move(target).take_error();
@@ -215,6 +224,11 @@ Status write_wav_file(std::span<const std::int16_t> samples, const std::string& 
         return write_wav_stream(samples, device.get());
     }
 
+    // The rename would replace a file its owner made read-only: refused as
+    // writing into it would be.
+    if (exists && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
+        return fail("écriture audio : " + path +
+                    " est protégé en écriture : choisissez un autre nom ou changez ses droits");
     auto temporary = create_temporary_beside(path);
     if (!temporary) {
         return fail("écriture audio : " + temporary.error());

@@ -163,6 +163,61 @@ TEST_F(ConvertTest, WritesThroughALinkAndKeepsThePermissions) {
     EXPECT_EQ(outputs(), (std::vector<std::string>{"lien.wav", "vrai.wav"}));
 }
 
+// A file its owner made read-only is kept from being replaced, as cp and a
+// shell's redirection keep it: the folder's rights alone would let the
+// rename through.
+TEST_F(ConvertTest, AReadOnlyOutputIsLeftAsItIs) {
+    ChildRun run;
+    run.program = TOVEXA_BINARY;
+    if (::geteuid() == 0) {
+        // Root writes anything: the rule is the user's, shown as another.
+        if (!others_may_run(TOVEXA_BINARY))
+            GTEST_SKIP() << "another user cannot reach " << TOVEXA_BINARY;
+        run.run_as = std::pair<uid_t, gid_t>{65534, 65534};
+        fs::permissions(scratch_, fs::perms::all);
+        fs::permissions(output_folder(), fs::perms::all);
+    }
+    const std::string input = scratch_ + "/son.mp3";
+    fs::copy_file(AUDIO_FIXTURES "/tone_mono_44100.mp3", input);
+    fs::permissions(input, fs::perms::all);
+    const std::string kept = output_folder() + "/garde.wav";
+    std::ofstream(kept) << "ancien";
+    if (run.run_as)
+        ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    run.argv = {TOVEXA_BINARY, "convert", input, "-o", kept};
+
+    const ChildResult converted = run_child(run, scratch_);
+
+    EXPECT_EQ(converted.exit_status, 1) << converted.err;
+    EXPECT_EQ(converted.err, "Erreur : écriture audio : " + kept +
+                                 " est protégé en écriture : choisissez un autre nom ou "
+                                 "changez ses droits\n");
+    EXPECT_EQ(read_file(kept), "ancien");
+    EXPECT_EQ(outputs(), (std::vector<std::string>{"garde.wav"}));
+}
+
+// /dev/stdout names standard output whatever it is: a pipe here.
+TEST_F(ConvertTest, DevStdoutIsWrittenAsStandardOutput) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    ChildRun run;
+    run.program = TOVEXA_BINARY;
+    run.argv = {TOVEXA_BINARY, "convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o",
+                "/dev/stdout"};
+    run.stdout_path = "/proc/self/fd/" + std::to_string(pipe_fds[1]);
+    // The tone's WAV fits in the pipe: read once the child has ended.
+    const ChildResult converted = run_child(run, scratch_);
+    ::close(pipe_fds[1]);
+    std::string wav;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        wav.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_fds[0]);
+    EXPECT_EQ(converted.exit_status, 0) << converted.err;
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+}
+
 // The temporary file beside a name of the longest legal length must itself
 // be a legal name.
 TEST_F(ConvertTest, AnOutputNameOfTheLongestLegalLengthIsWritten) {

@@ -183,17 +183,6 @@ TEST_F(TovexaBinaryTest, AFolderAtTheNameIsSaidOnStandardError) {
 
 // In a shared /tmp (sticky, writable by all), another user's report cannot
 // be replaced: it stays as it is, and the user is told.
-// Whether any user may reach and run the program: a checkout in a private
-// folder (mktemp -d) keeps the other user from starting it at all.
-bool others_may_run(const fs::path& program) {
-    for (fs::path at = program; at != at.parent_path(); at = at.parent_path()) {
-        struct stat info {};
-        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
-            return false;
-    }
-    return true;
-}
-
 TEST_F(TovexaBinaryTest, AnotherUsersFileAtTheNameIsLeftAndSaid) {
     if (::geteuid() != 0)
         GTEST_SKIP() << "running as another user needs root";

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -118,6 +119,15 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         run.stdout_to_closed_pipe || run.stdout_path ? "" : read_file(out_path).value_or("");
     result.err = run.stderr_to_closed_pipe ? "" : read_file(err_path).value_or("");
     return result;
+}
+
+bool others_may_run(const std::string& program) {
+    for (std::filesystem::path at = program; at != at.parent_path(); at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace tovexa::testing

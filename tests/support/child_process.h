@@ -39,4 +39,8 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch);
 
 std::optional<std::string> read_file(const std::string& path);
 
+// Whether any user may reach and run `program`: a checkout in a private
+// folder (mktemp -d) keeps another account from starting it at all.
+bool others_may_run(const std::string& program);
+
 }  // namespace tovexa::testing
