@@ -23,7 +23,7 @@ struct Faults {
     int slow = 0;             // the reply leaves only after `slow_delay`
     serial::Duration slow_delay = std::chrono::seconds(31);
     // When set, the reply faults above spoil only replies to this command.
-    std::optional<std::uint8_t> only_command;
+    std::optional<std::uint8_t> only_command{};
 
     int refuse = 0;  // `refused_command` answered with an error frame, not carried out
     std::uint8_t refused_command = 0;
@@ -33,7 +33,7 @@ struct Faults {
     int skip_erase = 0;         // a format acknowledged, nothing erased
     // Guard bytes the firmware checks instead of the build's, as a board of
     // another firmware would.
-    std::optional<std::array<std::uint8_t, 2>> firmware_guard;
+    std::optional<std::array<std::uint8_t, 2>> firmware_guard{};
     int port_held = 0;  // opening fails as if another user held the port
     // The line never falls silent: noise, one byte every `babble_every`,
     // never a frame nor a line end, drowns whatever the board answers.

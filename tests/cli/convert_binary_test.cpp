@@ -182,8 +182,9 @@ TEST_F(ConvertTest, AReadOnlyOutputIsLeftAsItIs) {
     fs::permissions(input, fs::perms::all);
     const std::string kept = output_folder() + "/garde.wav";
     std::ofstream(kept) << "ancien";
-    if (run.run_as)
+    if (run.run_as) {
         ASSERT_EQ(::chown(kept.c_str(), 65534, 65534), 0);
+    }
     fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     run.argv = {TOVEXA_BINARY, "convert", input, "-o", kept};
 

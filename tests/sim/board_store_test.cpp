@@ -317,8 +317,9 @@ class ChildOfAHolder : public StoreTest, public ::testing::WithParamInterface<He
 TEST_P(ChildOfAHolder, DoesNotKeepTheLockOnceThePortIsReleased) {
     SimulatedBoard first(path);
     ASSERT_TRUE(first.acquire_port());
-    if (GetParam().saved_while_held)
+    if (GetParam().saved_while_held) {
         ASSERT_TRUE(first.store_sound({"gardé", 1}));
+    }
     SpawnedChild child;
     ASSERT_TRUE(child.started());
     first.release_port();
