@@ -212,16 +212,11 @@ Status write_wav_file(std::span<const std::int16_t> samples, const std::string& 
     const std::string& path = *target;
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
+    // Pipes and devices were taken above; what is left that is no file is a
+    // folder.
     if (exists && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode)) {
-            errno = EISDIR;
-            return system_failure();
-        }
-        UniqueFd device(::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
-        if (device.get() < 0) {
-            return system_failure();
-        }
-        return write_wav_stream(samples, device.get());
+        errno = EISDIR;
+        return system_failure();
     }
 
     // The rename would replace a file its owner made read-only: refused as
