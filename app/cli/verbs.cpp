@@ -156,8 +156,8 @@ const std::vector<VerbEntry>& verb_table() {
          "flash",
          "",
          "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au logiciel, ou "
-         "avec le fichier du fabricant ; chaque unité copiée est comparée à ce qui a été envoyé "
-         "(sauf pour un firmware protégé en lecture).",
+         "avec le fichier du fabricant ; chaque unité copiée est comparée à ce qui a été "
+         "envoyé.",
          {PORT_OPTION,
           ALL_OPTION,
           {"image", "FICHIER.hex",
