@@ -46,6 +46,14 @@ TEST(KeepRange, KeepsFromStartUpToNotIncludingEnd) {
     EXPECT_EQ(past_the_end, (Samples{1080, 1090})) << "an end past the sound keeps it to its end";
 }
 
+TEST(FadesProblem, AFadeLongerThanTheSoundIsRefusedWithBothLengths) {
+    EXPECT_EQ(fades_problem({44100, 44100}, 44100), std::nullopt) << "as long as the sound";
+    EXPECT_EQ(fades_problem({samples_at(90000.0), 0}, samples_at(12.3)),
+              "le fondu d'entrée (90000.0 s) est plus long que le son (12.3 s)");
+    EXPECT_EQ(fades_problem({0, 44101}, 44100),
+              "le fondu de sortie (1.0 s) est plus long que le son (1.0 s)");
+}
+
 struct ProblemCase {
     const char* why;
     SampleRange range;
