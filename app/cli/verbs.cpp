@@ -226,7 +226,7 @@ std::string program_help() {
         help_line("--version", "affiche la version") +
         help_line("--list-ports",
                   "écrit le rapport des ports série dans $TMPDIR/tovex-ports.txt et sur la sortie "
-                  "standard, où qu'il soit placé") +
+                  "standard, où qu'il soit placé, sauf après -- ou comme valeur d'une option") +
         "\n"
         "Codes de sortie :\n" +
         help_line("0", "succès") +
