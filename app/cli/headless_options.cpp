@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "audio/sound_selection.h"
 
@@ -93,28 +94,23 @@ std::optional<double> decimal(std::string_view text) {
     return value;
 }
 
-// "12.5" or "mm:ss.s" ("1:02.5"), as owners read times off a player.
+// "12.5" or "mm:ss.s" ("1:02.5"), as owners read times off a player, of
+// any length: whether the sound is that long is for later.
 std::optional<double> seconds_value(std::string_view text) {
     const std::size_t colon = text.find(':');
-    std::optional<double> seconds;
-    if (colon == std::string_view::npos) {
-        seconds = decimal(text);
-    } else {
-        const auto minutes = decimal(text.substr(0, colon));
-        const auto rest = decimal(text.substr(colon + 1));
-        if (minutes && rest && *minutes == static_cast<double>(static_cast<long long>(*minutes)) &&
-            *rest < 60.0)
-            seconds = *minutes * 60.0 + *rest;
-    }
-    if (!seconds || *seconds > audio::MOST_SECONDS)
-        return std::nullopt;
-    return seconds;
+    if (colon == std::string_view::npos)
+        return decimal(text);
+    const auto minutes = decimal(text.substr(0, colon));
+    const auto rest = decimal(text.substr(colon + 1));
+    if (minutes && rest && *minutes == std::floor(*minutes) && *rest < 60.0)
+        return *minutes * 60.0 + *rest;
+    return std::nullopt;
 }
 
 }  // namespace
 
 Error usage_error(Verb verb, const std::string& reason) {
-    return fail("tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
+    return fail("Erreur : tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
                 usage_of(verb));
 }
 
@@ -187,6 +183,11 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
             return usage_error(verb, "--" + std::string(name) +
                                          " attend des secondes (12.5) ou mm:ss.s (1:02.5), pas « " +
                                          text + " »");
+        // Past this no sound can be decoded, and the time could not be
+        // counted in samples as typed.
+        if (**value > audio::MOST_SECONDS)
+            return usage_error(verb,
+                               "--" + std::string(name) + " " + text + " : plus long que tout son");
     }
     options.fade_in = fade_in.value_or(0.0);
     options.fade_out = fade_out.value_or(0.0);
