@@ -188,6 +188,13 @@ Status refuse_output_over_input(const std::string& input, const std::string& out
     return {};
 }
 
+bool names_open_file(const std::string& output, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(output.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
     HeaderCapture capture;
     if (Status captured = mux_wav(samples, capture); !captured) {

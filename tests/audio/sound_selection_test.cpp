@@ -6,8 +6,10 @@
 #include <string>
 
 #include "audio/conversion_options.h"
+#include "audio/decode_audio_file.h"
 #include "audio/sound_selection.h"
 #include "audio/waveform_peaks.h"
+#include "wav_builder.h"
 
 namespace tovexa::audio {
 namespace {
@@ -124,7 +126,7 @@ TEST(Fades, LongerThanTheSoundRampOverWhatThereIs) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST(ConvertDecoded, CutsThenTrimsThenNormalisesThenFades) {
+TEST(DecodedOptions, CutsThenTrimsThenNormalisesThenFades) {
     // Quiet samples around a loud middle, inside a part of a longer sound.
     Samples mono{9000, 9000, 0, 0, 100, 200, 400, 0, 0, 9000};
     ConversionOptions options;
@@ -132,7 +134,7 @@ TEST(ConvertDecoded, CutsThenTrimsThenNormalisesThenFades) {
     options.trim_silence = true;
     options.normalize = true;
     options.fades = {2, 0};
-    auto done = convert_decoded(mono, options);
+    auto done = decode_audio_bytes(testing::wav16(mono), "wav", options);
     ASSERT_TRUE(done) << done.error();
     // Kept: 0 0 100 200 400 0 0; trimmed (100 is below −48 dBFS): 200 400;
     // normalised: 16384 32767 (the loud samples outside the part count for
@@ -140,10 +142,10 @@ TEST(ConvertDecoded, CutsThenTrimsThenNormalisesThenFades) {
     EXPECT_EQ(*done, (Samples{0, 16384}));
 }
 
-TEST(ConvertDecoded, RefusesARangeTheSoundCannotGive) {
+TEST(DecodedOptions, RefusesARangeTheSoundCannotGive) {
     ConversionOptions options;
     options.range = SampleRange{44100, std::nullopt};
-    auto done = convert_decoded(Samples(100, 5), options);
+    auto done = decode_audio_bytes(testing::wav16(Samples(100, 5)), "wav", options);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), "le début (1.0 s) dépasse la fin du son (0.0 s)");
 }
