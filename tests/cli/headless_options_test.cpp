@@ -84,6 +84,13 @@ TEST(HeadlessOptions, TakeTimesInSecondsOrMinutesAndSeconds) {
     EXPECT_EQ(plain->fade_in, 0.0) << "no fade unless asked for";
     EXPECT_EQ(plain->fade_out, 0.0);
 
+    // Deep inside a film: hours, minutes and seconds, or minutes past 60.
+    auto film =
+        parse(Verb::Convert, {"film.mkv", "-o", "-", "--start", "1:50:00", "--end", "110:10.5"});
+    ASSERT_TRUE(film) << film.error();
+    EXPECT_EQ(film->start, 6600.0);
+    EXPECT_EQ(film->end, 6610.5);
+
     auto open_ended = parse(Verb::Convert, {"son.mp3", "-o", "-", "--start", ".5"});
     ASSERT_TRUE(open_ended) << open_ended.error();
     EXPECT_EQ(open_ended->start, 0.5);
@@ -243,26 +250,32 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"a negative time",
                 Verb::Write,
                 {"a.mp3", "--start", "-5"},
-                "Erreur : tovexa write : --start attend des secondes (12.5) ou mm:ss.s "
-                "(1:02.5), pas « -5 »\n" +
+                "Erreur : tovexa write : --start attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « -5 »\n" +
                     WRITE_USAGE},
         Refusal{"seconds of a minute past 59.9",
                 Verb::Write,
                 {"a.mp3", "--end", "1:75"},
-                "Erreur : tovexa write : --end attend des secondes (12.5) ou mm:ss.s "
-                "(1:02.5), pas « 1:75 »\n" +
+                "Erreur : tovexa write : --end attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « 1:75 »\n" +
                     WRITE_USAGE},
         Refusal{"what from_chars would take but a time is not",
                 Verb::Convert,
                 {"a.mp3", "-o", "-", "--fade-in", "inf"},
-                "Erreur : tovexa convert : --fade-in attend des secondes (12.5) ou mm:ss.s "
-                "(1:02.5), pas « inf »\n" +
+                "Erreur : tovexa convert : --fade-in attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « inf »\n" +
                     CONVERT_USAGE},
+        Refusal{"minutes past 59 after hours",
+                Verb::Write,
+                {"a.mp3", "--start", "1:60:00"},
+                "Erreur : tovexa write : --start attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « 1:60:00 »\n" +
+                    WRITE_USAGE},
         Refusal{"a comma for a point",
                 Verb::Convert,
                 {"a.mp3", "-o", "-", "--fade-out", "1,5"},
-                "Erreur : tovexa convert : --fade-out attend des secondes (12.5) ou mm:ss.s "
-                "(1:02.5), pas « 1,5 »\n" +
+                "Erreur : tovexa convert : --fade-out attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « 1,5 »\n" +
                     CONVERT_USAGE},
         Refusal{"a time beyond any sound",
                 Verb::Write,
