@@ -23,9 +23,10 @@ BoardTask format_task(const serial::Connector& connector) {
 
 int run_format(const HeadlessOptions& options, const serial::Connector& untraced) {
     if (!options.yes) {
-        print(stderr,
-              "Le formatage efface définitivement tous les sons du bruiteur : "
-              "relancez avec --yes pour confirmer.");
+        print(stderr, usage_error(Verb::Format,
+                                  "le formatage efface définitivement tous les sons du bruiteur : "
+                                  "relancez avec --yes pour confirmer")
+                          .text);
         return EXIT_USAGE;
     }
     auto trace = open_trace(options, {});

@@ -25,11 +25,12 @@ constexpr const char* TRIM_SILENCE_HELP =
     "retire au début et à la fin les échantillons plus faibles que −48 dBFS";
 
 // The part kept and its fades: the times are those of the sound once mixed
-// to mono at 44 100 Hz, in seconds (12.5) or minutes and seconds (1:02.5).
+// to mono at 44 100 Hz, in seconds (12.5), minutes and seconds (1:02.5), or
+// hours, minutes and seconds (1:50:00).
 constexpr OptionEntry START_OPTION{
     "start", "S",
-    "garde le son à partir de S secondes (12.5 ou mm:ss.s, comme 1:02.5), même au-delà de "
-    "la mémoire libre, jusqu'à dix minutes"};
+    "garde le son à partir de S secondes (12.5, mm:ss.s comme 1:02.5, ou h:mm:ss comme "
+    "1:50:00), même au-delà de la mémoire libre ; dix minutes au plus"};
 constexpr OptionEntry END_OPTION{"end", "S", "garde le son jusqu'à S secondes, non comprises"};
 constexpr OptionEntry FADE_IN_OPTION{
     "fade-in", "S", "fondu d'entrée linéaire de S secondes, après la coupe des silences"};
@@ -226,7 +227,7 @@ std::string program_help() {
         help_line("--version", "affiche la version") +
         help_line("--list-ports",
                   "écrit le rapport des ports série dans $TMPDIR/tovex-ports.txt et sur la sortie "
-                  "standard, où qu'il soit placé") +
+                  "standard, où qu'il soit placé, sauf après -- ou comme valeur d'une option") +
         "\n"
         "Codes de sortie :\n" +
         help_line("0", "succès") +

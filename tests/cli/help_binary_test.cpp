@@ -92,7 +92,7 @@ TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "tovexa info : option inconnue : --verbose\n"
+              "Erreur : tovexa info : option inconnue : --verbose\n"
               "Usage : tovexa info [--port PORT]… [--all] [--json]\n");
 }
 

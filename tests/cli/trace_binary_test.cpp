@@ -203,7 +203,7 @@ TEST_F(TraceTest, ATraceThatCannotBeMadeStopsTheRunBeforeAnyPort) {
 
     const auto usage = tovexa({"info", "--trace", ""});
     EXPECT_EQ(usage.exit_status, 2);
-    EXPECT_TRUE(usage.err.starts_with("tovexa info : --trace attend un nom de fichier\n"))
+    EXPECT_TRUE(usage.err.starts_with("Erreur : tovexa info : --trace attend un nom de fichier\n"))
         << usage.err;
 }
 
