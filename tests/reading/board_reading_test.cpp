@@ -59,16 +59,16 @@ TEST(BoardReading, ABoardLeftInItsBootloaderIsToldWithinSixSeconds) {
               << " ms of the test clock\n";
 }
 
-// A format sent to a board in its bootloader hears nothing back: after its
-// first silence the format says why, instead of trying three times more.
-TEST(BoardReading, AFormatOfABoardLeftInItsBootloaderSaysWhyAfterItsFirstSilence) {
+// A format reads the board first, with the reading's short time-out: a
+// board in its bootloader is named as fast as a reading names it, before
+// any format request waits its 30 s for an answer.
+TEST(BoardReading, AFormatOfABoardLeftInItsBootloaderSaysWhyWithinSixSeconds) {
     Reading reading;
     erase(*reading.board);
     const auto formatted = format_board(reading.connector, PORT);
     ASSERT_FALSE(formatted);
     EXPECT_TRUE(is_awaiting_firmware(formatted.error())) << formatted.error();
-    // One format attempt's time-out and the probe; four would take 2 min.
-    EXPECT_LE(reading.clock.elapsed(), 40s);
+    EXPECT_LE(reading.clock.elapsed(), 6s);
 }
 
 // Silent in its application, the board is not one awaiting its firmware:
