@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "board/frame.h"
 #include "common/write_all.h"
 #include "serial/tracing_port_device.h"
 #include "sim/simulated_board.h"
@@ -112,7 +113,7 @@ TraceSession::~TraceSession() {
 }
 
 serial::Connector TraceSession::wrap(const serial::Connector& connector) const {
-    return trace_ ? serial::traced_connector(connector, trace_) : connector;
+    return trace_ ? serial::traced_connector(connector, trace_, board::sound_page_run) : connector;
 }
 
 }  // namespace tovexa::app

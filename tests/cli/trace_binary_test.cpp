@@ -74,6 +74,14 @@ TEST_F(TraceTest, AWriteIsTracedFromOpeningToClosingWithoutChangingItsOutput) {
     for (const char* event : {" DTR activé\n", " RTS relâché\n", " DTR relâché\n",
                               " rien reçu en 50 ms\n", " envoyé ", " reçu "})
         EXPECT_TRUE(holds(text, event)) << event;
+    // The pages between the first two and the last make one line.
+    const std::regex summary(R"(… \d+ pages de son non détaillées \(\d+ octets, jusqu'à \d+\.\d{3}\))");
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&summary](const std::string& l) {
+                                return std::regex_search(l, summary);
+                            }),
+              1)
+        << text.substr(0, 4000);
     // The record read first and the write on the same link, then the
     // confirming read.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
