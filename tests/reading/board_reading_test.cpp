@@ -133,5 +133,17 @@ TEST(BoardReading, AStateWithoutValidCodeLoadsIntoTheBootloader) {
     next.board->release_port();
 }
 
+// The remedy is run as printed: a port the shell would split or expand is
+// quoted.
+TEST(FlashRemedy, NamesThePortOnlyWhenAskedAndQuotesItForTheShell) {
+    EXPECT_EQ(flash_remedy("/dev/ttyUSB0", false), "tovexa flash");
+    EXPECT_EQ(flash_remedy("/dev/ttyUSB0", true), "tovexa flash --port /dev/ttyUSB0");
+    EXPECT_EQ(flash_remedy("/dev/serial/by-id/usb-wch.cn_TOVEX-if00", true),
+              "tovexa flash --port /dev/serial/by-id/usb-wch.cn_TOVEX-if00");
+    EXPECT_EQ(flash_remedy("/tmp/mon port", true), "tovexa flash --port '/tmp/mon port'");
+    EXPECT_EQ(flash_remedy("/tmp/l'port$", true), "tovexa flash --port '/tmp/l'\\''port$'");
+    EXPECT_TRUE(is_awaiting_firmware(awaits_firmware_text(flash_remedy("/dev/x", true))));
+}
+
 }  // namespace
 }  // namespace tovexa::app
