@@ -258,10 +258,10 @@ Status TracingPortDevice::set_modem_line(ModemLine line, bool asserted) {
 Connector traced_connector(const Connector& connector, std::shared_ptr<WireTrace> trace,
                            BulkWrites bulk) {
     Connector traced = connector;
-    traced.open_device =
-        [open = connector.open_device, clock = connector.clock, trace = std::move(trace),
-         bulk = std::move(bulk)](const std::string& port,
-                                 std::uint32_t baud) -> Result<std::unique_ptr<PortDevice>> {
+    traced.open_device = [open = connector.open_device, clock = connector.clock,
+                          trace = std::move(trace), bulk = std::move(bulk)](
+                             const std::string& port,
+                             std::uint32_t baud) -> Result<std::unique_ptr<PortDevice>> {
         const TimePoint opened = clock->now();
         auto device = open(port, baud);
         if (!device) {

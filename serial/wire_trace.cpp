@@ -34,8 +34,8 @@ Result<std::shared_ptr<WireTrace>> WireTrace::open(const std::string& path, std:
     // before it starts; with it, that open fails at once (ENXIO). It stays:
     // a reader that stops reading ends the trace (EAGAIN) instead of holding
     // the board's exchange. A regular file never waits either way.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                       0666));
+    UniqueFd fd(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     if (fd.get() < 0)
         return fail("impossible d'ouvrir la trace " + path + " : " + system_text(errno));
     return std::make_shared<WireTrace>(fd.release(), path, limit);

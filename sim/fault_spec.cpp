@@ -17,8 +17,8 @@ struct RequestName {
     const char* name;
     std::uint8_t code;
 };
-constexpr RequestName REQUESTS[] = {{"info", 0x08},   {"listing", 0x2A}, {"header", 0x20},
-                                    {"page", 0x24},   {"end", 0x2F},     {"format", 0xA0}};
+constexpr RequestName REQUESTS[] = {{"info", 0x08}, {"listing", 0x2A}, {"header", 0x20},
+                                    {"page", 0x24}, {"end", 0x2F},     {"format", 0xA0}};
 constexpr const char* REQUEST_LIST = "info, listing, header, page, end, format";
 
 constexpr std::uint32_t DEFAULT_CORRUPT_ADDRESS = 5000;
@@ -51,6 +51,16 @@ std::string_view trimmed(std::string_view text) {
         text.remove_suffix(1);
     return text;
 }
+
+// One name of the table, what may follow it and what it does (as the
+// README lists it).
+struct FaultName {
+    const char* name;
+    // What follows '=': empty when nothing may, in brackets when it may be
+    // left out.
+    const char* value;
+    const char* meaning;
+};
 
 // Applies one item's value to one board's faults, or says what is wrong
 // with the value.
@@ -93,9 +103,11 @@ const std::vector<Entry>& table() {
     static const std::vector<Entry> entries = {
         {{"silence", "[N]", "aucune réponse (aux N prochaines demandes)"},
          count_of(&Faults::silence)},
-        {{"stray", "[N]", "octets parasites avant chaque réponse"}, count_of(&Faults::stray_prefix)},
+        {{"stray", "[N]", "octets parasites avant chaque réponse"},
+         count_of(&Faults::stray_prefix)},
         {{"checksum", "[N]", "somme de contrôle fausse"}, count_of(&Faults::bad_checksum)},
-        {{"oversize", "[N]", "longueur annoncée de 4097 octets"}, count_of(&Faults::oversize_length)},
+        {{"oversize", "[N]", "longueur annoncée de 4097 octets"},
+         count_of(&Faults::oversize_length)},
         {{"cut", "[N]", "réponse coupée au milieu"}, count_of(&Faults::cut_mid_payload)},
         {{"slow", "[N]", "réponse après 31 s"}, count_of(&Faults::slow)},
         {{"only", "DEMANDE", "les défauts de réponse ci-dessus ne touchent que cette demande"},
@@ -195,7 +207,8 @@ Status apply_item(std::string_view item, std::vector<BoardFaults>& faults) {
     if (const std::size_t at = spec.rfind('@'); at != std::string_view::npos) {
         const auto board = whole_number(spec.substr(at + 1));
         if (!board || *board == 0)
-            return fail(PREFIX + quoted + " : après @ vient le rang d'un bruiteur simulé (1, 2, …)");
+            return fail(PREFIX + quoted +
+                        " : après @ vient le rang d'un bruiteur simulé (1, 2, …)");
         if (*board > faults.size())
             return fail(PREFIX + quoted + " : il n'y a que " + std::to_string(faults.size()) +
                         (faults.size() > 1 ? " bruiteurs simulés" : " bruiteur simulé") +
@@ -209,8 +222,8 @@ Status apply_item(std::string_view item, std::vector<BoardFaults>& faults) {
         equals == std::string_view::npos ? std::string_view() : spec.substr(equals + 1);
     const Entry* entry = entry_named(name);
     if (entry == nullptr)
-        return fail(PREFIX + "défaut inconnu « " + std::string(name) + " » (connus : " +
-                    known_names() + ")");
+        return fail(PREFIX + "défaut inconnu « " + std::string(name) +
+                    " » (connus : " + known_names() + ")");
     const bool takes_value = *entry->name.value != '\0';
     if (equals != std::string_view::npos && !takes_value)
         return fail(PREFIX + quoted + " : " + std::string(name) + " ne prend pas de valeur");
@@ -230,16 +243,6 @@ Status apply_item(std::string_view item, std::vector<BoardFaults>& faults) {
 }
 
 }  // namespace
-
-const std::vector<FaultName>& fault_names() {
-    static const std::vector<FaultName> names = [] {
-        std::vector<FaultName> all;
-        for (const auto& entry : table())
-            all.push_back(entry.name);
-        return all;
-    }();
-    return names;
-}
 
 Result<std::vector<BoardFaults>> parse_faults(std::string_view text, std::size_t boards) {
     std::vector<BoardFaults> faults(boards);

@@ -29,18 +29,6 @@ struct BoardFaults {
     IspFaults bootloader;
 };
 
-// One name of the table, as the help lists it.
-struct FaultName {
-    const char* name;
-    // What follows '=': empty when nothing may, in brackets when it may be
-    // left out.
-    const char* value;
-    const char* meaning;
-};
-
-// Every name, in the order the documentation gives them.
-const std::vector<FaultName>& fault_names();
-
 // The faults of each of `boards` boards; a French text naming the item at
 // fault otherwise ("TOVEXA_SIMULATOR_FAULTS : défaut inconnu « … » …").
 Result<std::vector<BoardFaults>> parse_faults(std::string_view text, std::size_t boards);

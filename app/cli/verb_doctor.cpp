@@ -33,9 +33,8 @@ int run_doctor(const HeadlessOptions& options, const serial::Connector& untraced
         const Discovery discovered = discover_port(ports);
         const auto* found = std::get_if<FoundPort>(&discovered);
         const bool several = found != nullptr && found->port_names.size() > 1;
-        const doctor::Finding waiting{
-            doctor::Severity::Problem,
-            awaits_firmware_text(flash_remedy(tovex->port_name, several))};
+        const doctor::Finding waiting{doctor::Severity::Problem, awaits_firmware_text(flash_remedy(
+                                                                     tovex->port_name, several))};
         print(stdout, doctor::finding_line(waiting));
         return failed(waiting.text);
     }

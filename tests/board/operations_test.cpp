@@ -335,8 +335,7 @@ struct HangupCase {
     int request;         // the entry request the cable is pulled at, from 1
 };
 
-class HangupInTheListing : public BoardFixture,
-                           public ::testing::WithParamInterface<HangupCase> {};
+class HangupInTheListing : public BoardFixture, public ::testing::WithParamInterface<HangupCase> {};
 
 TEST_P(HangupInTheListing, FailsTheReadingWithTheUnplugHint) {
     const auto& c = GetParam();
@@ -370,8 +369,8 @@ TEST_F(BoardFixture, AReadingCutOffInItsListingEndsWithTheUnplugHint) {
     set([](sim::Faults& f) { f.hangup_at = CMD_SOUND_ENTRY; });
     auto info = read_board_info(connector, PORT);
     ASSERT_FALSE(info) << "read as " << info->sound_entries.size() << " sound(s)";
-    EXPECT_EQ(info.error(),
-              "ouverture " + PORT + " échouée: No such file or directory — le TOVEX a été débranché ?");
+    EXPECT_EQ(info.error(), "ouverture " + PORT +
+                                " échouée: No such file or directory — le TOVEX a été débranché ?");
 }
 
 const std::string ECHO = "le port renvoie ce qu'il reçoit : aucun bruiteur ne répond";
@@ -393,8 +392,8 @@ TEST_F(BoardFixture, AFormatOnALineThatEchoesSendsNoFormat) {
     set([](sim::Faults& f) { f.echo = true; });
     std::string written;
     const serial::Connector recording{
-        [&](const std::string& port, std::uint32_t baud)
-            -> Result<std::unique_ptr<serial::PortDevice>> {
+        [&](const std::string& port,
+            std::uint32_t baud) -> Result<std::unique_ptr<serial::PortDevice>> {
             auto device = connector.open_device(port, baud);
             if (!device)
                 return std::move(device).take_error();

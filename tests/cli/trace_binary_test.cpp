@@ -75,12 +75,12 @@ TEST_F(TraceTest, AWriteIsTracedFromOpeningToClosingWithoutChangingItsOutput) {
                               " rien reçu en 50 ms\n", " envoyé ", " reçu "})
         EXPECT_TRUE(holds(text, event)) << event;
     // The pages between the first two and the last make one line.
-    const std::regex summary(R"(… \d+ pages de son non détaillées \(\d+ octets, jusqu'à \d+\.\d{3}\))");
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [&summary](const std::string& l) {
-                                return std::regex_search(l, summary);
-                            }),
-              1)
+    const std::regex summary(
+        R"(… \d+ pages de son non détaillées \(\d+ octets, jusqu'à \d+\.\d{3}\))");
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&summary](const std::string& l) { return std::regex_search(l, summary); }),
+        1)
         << text.substr(0, 4000);
     // The record read first and the write on the same link, then the
     // confirming read.
@@ -188,8 +188,9 @@ TEST_F(TraceTest, ATraceOnAPortOrADeviceIsRefused) {
     const std::string terminal = ::ptsname(master);
     fs::create_symlink(terminal, scratch_ + "/terminal");
     fs::create_symlink(PORT, scratch_ + "/port");
-    const std::string refused = " nomme un port ou un périphérique, pas un fichier : son texte "
-                                "partirait sur cette ligne — choisissez un fichier pour la trace\n";
+    const std::string refused =
+        " nomme un port ou un périphérique, pas un fichier : son texte "
+        "partirait sur cette ligne — choisissez un fichier pour la trace\n";
     const struct {
         const char* why;
         std::string trace;

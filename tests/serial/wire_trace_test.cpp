@@ -193,9 +193,9 @@ class BulkRuns : public TraceFixture, public ::testing::WithParamInterface<int> 
 TEST_P(BulkRuns, KeepTheirEndsAndSummariseTheirMiddle) {
     const int run = GetParam();
     {
-        auto link =
-            open_link(traced_connector(testing::scripted_connector(state, clock), open_trace(), PAGES),
-                      "/dev/x", BOARD_BAUD);
+        auto link = open_link(
+            traced_connector(testing::scripted_connector(state, clock), open_trace(), PAGES),
+            "/dev/x", BOARD_BAUD);
         ASSERT_TRUE(link);
         ASSERT_TRUE(link->write_all(std::string_view("H")));
         for (int i = 0; i < run; ++i) {
@@ -241,7 +241,8 @@ TEST_F(TraceFixture, ARunOfBulkWritesCutByAFailureShowsItsLastPageThenTheFailure
     }
     const auto lines = trace_lines();
     ASSERT_EQ(lines.size(), 7u) << file_text(path);
-    EXPECT_TRUE(lines[3].ends_with("… 2 pages non détaillées (4 octets, jusqu'à 0.000)")) << lines[3];
+    EXPECT_TRUE(lines[3].ends_with("… 2 pages non détaillées (4 octets, jusqu'à 0.000)"))
+        << lines[3];
     EXPECT_TRUE(lines[4].ends_with("envoyé 2 octets : 50 34 \"P4\"")) << lines[4];
     EXPECT_TRUE(lines[5].ends_with(") : Input/output error")) << lines[5];
 }

@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SpecCase{"nothing named, nothing switched", "", 2,
                  [](const std::vector<BoardFaults>& f) {
-                     return f[0].board.silence == 0 && !f[1].board.echo &&
-                            !f[1].bootloader.silent;
+                     return f[0].board.silence == 0 && !f[1].board.echo && !f[1].bootloader.silent;
                  }},
         SpecCase{"a bare name spoils every reply, of every board", "silence", 2,
                  [](const std::vector<BoardFaults>& f) {
@@ -170,8 +169,9 @@ TEST_F(SimFixture, AHangUpFailsTheLinkAndThenTheOpening) {
     }
     auto again = board::open_board_link(connector, SIMULATED_PORT_NAME, false);
     ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), std::string("ouverture ") + SIMULATED_PORT_NAME +
-                                 " échouée: No such file or directory — le TOVEX a été débranché ?");
+    EXPECT_EQ(again.error(),
+              std::string("ouverture ") + SIMULATED_PORT_NAME +
+                  " échouée: No such file or directory — le TOVEX a été débranché ?");
 }
 
 TEST_F(SimFixture, NoiseWithRepliesStillLetsEveryReplyThroughWhole) {
