@@ -98,8 +98,12 @@ int run_window(const std::string& audio_file) {
         (void)write_all(STDERR_FILENO, "Erreur : " + trace.error() + "\n");
         return EXIT_FAILURE;
     }
-    auto status =
-        run_application(application_operations(trace->wrap(application_connector())), audio_file);
+    auto connector = application_connector();
+    if (!connector) {
+        (void)write_all(STDERR_FILENO, "Erreur : " + connector.error() + "\n");
+        return EXIT_FAILURE;
+    }
+    auto status = run_application(application_operations(trace->wrap(*connector)), audio_file);
     if (status)
         return EXIT_SUCCESS;
     const std::string message = "Erreur : " + status.error() + "\n";
@@ -147,9 +151,12 @@ int run_command_line(int argc, char** argv) {
             return print_and_succeed(program_help());
         case Mode::Version:
             return print_and_succeed(version_line());
-        case Mode::Headless:
-            return run_headless(*verb_named(arguments[1]), arguments.subspan(2),
-                                application_connector());
+        case Mode::Headless: {
+            auto connector = application_connector();
+            if (!connector)
+                return usage_error("Erreur : " + connector.error());
+            return run_headless(*verb_named(arguments[1]), arguments.subspan(2), *connector);
+        }
         case Mode::UnknownVerb:
             return usage_error(unknown_verb_text(arguments[1]));
         case Mode::NoSuchFile:

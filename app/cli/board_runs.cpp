@@ -70,6 +70,15 @@ Result<std::vector<std::string>> choose_ports(const HeadlessOptions& options) {
     return fail(std::get<NoPort>(found).status_text);
 }
 
+bool remedy_names_port(const HeadlessOptions& options) {
+    if (!options.ports.empty() || options.all)
+        return true;
+    auto listed = list_ports();
+    const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
+    const auto* port = std::get_if<FoundPort>(&found);
+    return port != nullptr && port->port_names.size() > 1;
+}
+
 void InfoRecords::keep(const std::string& port, board::BoardInfo info) {
     std::lock_guard lock(mutex_);
     records_.insert_or_assign(port, std::move(info));

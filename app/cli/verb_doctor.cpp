@@ -3,6 +3,7 @@
 #include "app/cli/cli_output.h"
 #include "app/cli/headless.h"
 #include "app/cli/verb_runs.h"
+#include "app/discovery.h"
 #include "app/doctor/findings.h"
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
@@ -29,8 +30,11 @@ int run_doctor(const HeadlessOptions& options, const serial::Connector& untraced
     // The port works; the board behind it may still have no code to run.
     const auto tovex = find_programmer_port(ports);
     if (tovex && awaits_firmware(connector, tovex->port_name)) {
-        const doctor::Finding waiting{doctor::Severity::Problem,
-                                      awaits_firmware_text(REMEDY_COMMAND_LINE)};
+        const Discovery discovered = discover_port(ports);
+        const auto* found = std::get_if<FoundPort>(&discovered);
+        const bool several = found != nullptr && found->port_names.size() > 1;
+        const doctor::Finding waiting{doctor::Severity::Problem, awaits_firmware_text(flash_remedy(
+                                                                     tovex->port_name, several))};
         print(stdout, doctor::finding_line(waiting));
         return failed(waiting.text);
     }

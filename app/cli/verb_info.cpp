@@ -10,9 +10,10 @@
 namespace tovexa::app {
 namespace {
 
-BoardTask info_task(const serial::Connector& connector, InfoRecords* json) {
-    return [&connector, json](const std::string& port, BoardReport& report) -> Status {
-        auto info = read_board(connector, port);
+BoardTask info_task(const serial::Connector& connector, InfoRecords* json, bool name_port) {
+    return [&connector, json, name_port](const std::string& port, BoardReport& report) -> Status {
+        auto info =
+            read_board(connector, port, board::Listing::MayFail, flash_remedy(port, name_port));
         if (!info)
             return std::move(info).take_error();
         report.name_board(info->serial);
@@ -48,7 +49,8 @@ int run_info(const HeadlessOptions& options, const serial::Connector& untraced) 
         return failed_before_boards(options, ports.error());
     InfoRecords records;
     InfoRecords* json = options.json ? &records : nullptr;
-    return run_on_ports(*ports, options.all, info_task(connector, json), connector, json);
+    return run_on_ports(*ports, options.all, info_task(connector, json, remedy_names_port(options)),
+                        connector, json);
 }
 
 }  // namespace tovexa::app

@@ -241,6 +241,9 @@ std::string program_help() {
         help_line("TOVEXA_SIMULATOR_BOARDS",
                   "le nombre de TOVEX simulés, de 1 à 16 (1 par défaut) ; chacun garde sa mémoire "
                   "dans son propre fichier, à côté de celui nommé") +
+        help_line("TOVEXA_SIMULATOR_FAULTS",
+                  "met les bruiteurs simulés en défaut, par exemple «\u00A0silence=2,hangup="
+                  "listing@2,echo\u00A0» (la liste dans le README)") +
         help_line("TOVEXA_TRACE",
                   "la fenêtre enregistre dans ce fichier chaque échange avec le TOVEX, comme "
                   "--trace") +
