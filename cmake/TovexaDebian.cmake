@@ -35,11 +35,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Tovexa trouve le bruiteur derrière son boîtier de programmation TOVEX
-(puce USB-série WCH CH340 ou CH341), lit son numéro de série, ses sons et
-sa mémoire, y écrit un nouveau son pris dans un fichier audio (WAV, MP3,
-M4A, AIFF, FLAC…), formate sa mémoire et met à jour son firmware.
+(puce USB-série WCH CH340, CH340K ou CH341), lit son numéro de série, ses
+sons et sa mémoire, y écrit un nouveau son pris dans un fichier audio (WAV,
+MP3, M4A, AIFF, FLAC…), formate sa mémoire et met à jour son firmware.
 
-Il s'utilise dans une fenêtre ou en ligne de commande (tovexa %VERBS%).
+Il s'utilise dans une fenêtre, ou en ligne de commande avec les verbes
+%VERBS%.
 Sa règle udev donne le boîtier à l'utilisateur connecté, sans passer par le
 groupe dialout.]=])
 set(CPACK_TOVEXA_VERBS_FILE ${TOVEXA_DOCS_DIR}/verbs.txt)

@@ -6,7 +6,7 @@
 # description must name every verb, its manual page describe all the help
 # does, its bash completion offer every verb and long option that the help
 # lists, its desktop entry be valid with nothing to say, and lintian must
-# find no error.
+# find no error nor warning.
 #   scripts/check_package.sh PACKAGE.deb
 set -euo pipefail
 
@@ -105,5 +105,5 @@ bash "$(dirname "${BASH_SOURCE[0]}")/check_man_page.sh" "$tovexa" \
 said=$(desktop-file-validate "$root/usr/share/applications/tovexa.desktop" 2>&1) ||
   fail "the desktop entry is not valid: $said"
 [ -z "$said" ] || fail "desktop-file-validate has something to say: $said"
-lintian --fail-on error "$deb"
+lintian --fail-on error,warning "$deb"
 echo "check_package: $(basename "$deb") is sound"

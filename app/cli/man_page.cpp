@@ -64,7 +64,7 @@ std::string verb_section(const VerbEntry& entry) {
         text += tagged(option_tag(option), option.description);
     text += tagged(flags_tag(verb_help_option()), verb_help_option().description);
     if (takes_seconds(entry))
-        text += ".PP\n" + italic(SECONDS_NAME) + " : " + roff_text(SECONDS_FORMS) + ".\n";
+        text += ".PP\n" + italic(SECONDS_NAME) + "\\~: " + roff_text(SECONDS_FORMS) + ".\n";
     return text;
 }
 

@@ -3,7 +3,8 @@
 // completion and the package's description follow the table.
 //   tovexa_docs man VERSION OUTPUT
 //   tovexa_docs completion SCRIPT_TEMPLATE OUTPUT
-//   tovexa_docs verbs OUTPUT        the verbs, "info, write, …"
+//   tovexa_docs verbs OUTPUT        the verbs, "info, write, …", for the
+//                                   package's description
 
 #include <cstdio>
 #include <fstream>
@@ -32,10 +33,27 @@ int write_whole(const std::string& path, const std::string& text) {
     return out ? 0 : failed("cannot write " + path);
 }
 
+// "info, write, …", in lines of at most DESCRIPTION_WIDTH: Debian's tools
+// show a package's description on 80 columns.
+constexpr std::size_t DESCRIPTION_WIDTH = 72;
+
 std::string verb_list() {
     std::string text;
-    for (const tovexa::app::VerbEntry& entry : tovexa::app::verb_table())
-        text += (text.empty() ? "" : ", ") + std::string(entry.name);
+    std::size_t line_start = 0;
+    for (const tovexa::app::VerbEntry& entry : tovexa::app::verb_table()) {
+        const std::string_view name = entry.name;
+        if (!text.empty()) {
+            text += ',';
+            // The name and the comma or full stop after it.
+            if (text.size() - line_start + 1 + name.size() + 1 > DESCRIPTION_WIDTH) {
+                text += '\n';
+                line_start = text.size();
+            } else {
+                text += ' ';
+            }
+        }
+        text += name;
+    }
     return text;
 }
 
