@@ -47,9 +47,13 @@ struct ScratchJournal {
 
 board::SoundWrite write_of(const board::BoardInfo& before, const std::string& name,
                            const std::vector<audio::SoundPage>& pages) {
-    return board::SoundWrite{before, name, board::stored_sound_name(name), {15, 12, 26, 10},
+    return board::SoundWrite{before,
+                             name,
+                             board::stored_sound_name(name),
+                             {15, 12, 26, 10},
                              before.sound_entries.size() + 1,
-                             board::listed_sound_size(pages.size()), pages};
+                             board::listed_sound_size(pages.size()),
+                             pages};
 }
 
 void RecordAWrite(benchmark::State& state) {
@@ -98,8 +102,12 @@ void HistoryOfAThousandSounds(benchmark::State& state) {
                 return;
             }
             const board::SoundEntry entry{board::stored_sound_name(name),
-                                          board::listed_sound_size(changed.size()), 2026, 0x21,
-                                          15, 12, 10};
+                                          board::listed_sound_size(changed.size()),
+                                          2026,
+                                          0x21,
+                                          15,
+                                          12,
+                                          10};
             (void)journal.confirm(*id, entry);
             board.sound_entries.push_back(entry);
         }

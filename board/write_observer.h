@@ -22,11 +22,11 @@ struct SoundWrite {
     // The record the write was decided on, read on the write's own link:
     // its serial names the board, its sounds are the ones before this one.
     const BoardInfo& before;
-    std::string sent_name;    // as the header carries it, whole
-    std::string stored_name;  // as the listing will show it (stored_sound_name)
-    DateStamp stamp;          // the header's, the entry's date fields
-    std::size_t place = 0;    // in the board's list, from 1: before's sounds + 1
-    std::uint32_t listed_size = 0;  // listed_sound_size of the pages
+    std::string sent_name;                    // as the header carries it, whole
+    std::string stored_name;                  // as the listing will show it (stored_sound_name)
+    DateStamp stamp;                          // the header's, the entry's date fields
+    std::size_t place = 0;                    // in the board's list, from 1: before's sounds + 1
+    std::uint32_t listed_size = 0;            // listed_sound_size of the pages
     std::span<const audio::SoundPage> pages;  // exactly as they are sent
 };
 

@@ -12,9 +12,9 @@ Result<std::optional<std::int64_t>> last_known_id(Database& db, std::int64_t boa
     auto open = rows::open_change(db, board);
     if (!open || *open)
         return open;
-    auto query =
-        db.prepare("SELECT id, reason, aim, change_state FROM sets WHERE board_id = ?1 "
-                   "ORDER BY id DESC");
+    auto query = db.prepare(
+        "SELECT id, reason, aim, change_state FROM sets WHERE board_id = ?1 "
+        "ORDER BY id DESC");
     if (!query)
         return std::move(query).take_error();
     query->bind(1, board);
@@ -62,7 +62,8 @@ Status Journal::record_format(const std::string& serial, std::optional<std::int6
             if (auto of_change = rows::change_reason(db_, *board, *change); !of_change)
                 return std::move(of_change).take_error();
         }
-        if (auto added = rows::add_set(db_, {*board, SetReason::Format, false, change, {}, {}}, now);
+        if (auto added =
+                rows::add_set(db_, {*board, SetReason::Format, false, change, {}, {}}, now);
             !added)
             return std::move(added).take_error();
         return transaction->commit();
@@ -77,8 +78,9 @@ Result<std::int64_t> Journal::begin_change(const std::string& serial, SetReason 
     if (read_only_)
         return fail(NOT_OPEN_TEXT);
     if (reason != SetReason::Remove && reason != SetReason::Restore && reason != SetReason::Copy)
-        return fail(std::string("un changement se fait par retrait, restauration ou copie, pas par ") +
-                    reason_name(reason));
+        return fail(
+            std::string("un changement se fait par retrait, restauration ou copie, pas par ") +
+            reason_name(reason));
     const std::string now = now_text();
     auto begun = [&]() -> Result<std::int64_t> {
         auto transaction = Transaction::begin(db_);
@@ -95,7 +97,8 @@ Result<std::int64_t> Journal::begin_change(const std::string& serial, SetReason 
         if (!board)
             return board;
         auto supersede = db_.prepare(
-            "UPDATE sets SET change_state = ?2 WHERE board_id = ?1 AND aim = 1 AND change_state = ?3");
+            "UPDATE sets SET change_state = ?2 WHERE board_id = ?1 AND aim = 1 AND change_state = "
+            "?3");
         if (!supersede)
             return std::move(supersede).take_error();
         supersede->bind(1, *board)
@@ -103,7 +106,11 @@ Result<std::int64_t> Journal::begin_change(const std::string& serial, SetReason 
             .bind(3, rows::code_of(ChangeState::Open));
         if (auto done = supersede->run(); !done)
             return std::move(done).take_error();
-        rows::NewSet set{*board, reason, true, std::nullopt, ChangeState::Open,
+        rows::NewSet set{*board,
+                         reason,
+                         true,
+                         std::nullopt,
+                         ChangeState::Open,
                          std::vector<std::int64_t>(aim.begin(), aim.end())};
         auto id = rows::add_set(db_, set, now);
         if (!id)

@@ -62,15 +62,19 @@ Status copy_rows(Database& db, const BoardSet& set) {
     const std::string statements[] = {
         "INSERT INTO export.boards SELECT * FROM main.boards WHERE id = " + board_id,
         "INSERT INTO export.contents SELECT * FROM main.contents WHERE id IN "
-        "(SELECT content_id FROM main.sounds WHERE id IN " + ids + ")",
+        "(SELECT content_id FROM main.sounds WHERE id IN " +
+            ids + ")",
         "INSERT INTO export.sounds (id, board_id, state, place, sent_name, stored_name, size, "
         "kind, day, month, year, hour, content_id, source_path, source_sha256, range_start, "
         "range_end, fade_in, fade_out, normalize, trim_silence, rewrite_of, written_at, "
         "confirmed_at, program_version) "
-        "SELECT id, " + board_id + ", state, place, sent_name, stored_name, size, kind, day, "
-        "month, year, hour, content_id, source_path, source_sha256, range_start, range_end, "
-        "fade_in, fade_out, normalize, trim_silence, NULL, written_at, confirmed_at, "
-        "program_version FROM main.sounds WHERE id IN " + ids,
+        "SELECT id, " +
+            board_id +
+            ", state, place, sent_name, stored_name, size, kind, day, "
+            "month, year, hour, content_id, source_path, source_sha256, range_start, range_end, "
+            "fade_in, fade_out, normalize, trim_silence, NULL, written_at, confirmed_at, "
+            "program_version FROM main.sounds WHERE id IN " +
+            ids,
     };
     for (const std::string& statement : statements) {
         if (auto done = db.execute(statement); !done)

@@ -44,6 +44,24 @@
 //                   may be deliberately empty: the last sound removed).
 //                   A format, by mistake or not, leaves it as it was.
 //
+// How the board's operations use it (one Journal per thread):
+//   write    WriteRecorder (write_recorder.h) given to upload_pages or
+//            read_and_upload_sound as their observer;
+//   reading  note_reading(info): each listed sound, kept or not;
+//   format   record_format(serial) once the format is confirmed;
+//   remove   note_reading; refuse when another listed sound is not kept or
+//            its pages() fail; begin_change(Remove, the others' ids);
+//            format_board, record_format(serial, change); for each aimed
+//            sound, upload_pages(sent_name, pages(id)) with a WriteRecorder
+//            whose origin is the sound's own with rewrite_of = id, and the
+//            change; finish_change once the last is confirmed;
+//   restore  last_known_set (of this board, or of --from's: a Copy onto this
+//            one), checked against the board's memory and the three-sound
+//            limit; then as remove, formatting first when the board holds
+//            anything;
+//   export   export_set(last_known_set); read_set_file, import_set, then a
+//            restore aiming at the ids import_set gives.
+//
 // Failures are values with a French reason and never stop a write: the
 // caller says the sound was not recorded, and why, and goes on. A database
 // found damaged (not a database, or pages that do not hold together) is
@@ -85,6 +103,7 @@ struct JournalOptions {
 
 class Journal;
 struct OpenedJournal;
+struct ExportedSet;
 
 // The journal of this user (journal_place_from_environment), made private
 // and brought to the current schema. Failure: "le carnet {path} ne peut pas
@@ -112,7 +131,8 @@ public:
     // `change` when the write is one of its steps). The listing the write
     // was decided on (write.before) is a reading of the board: pending
     // records are resolved against it first. A write outside any change
-    // abandons the board's open change. Gives the record's id.
+    // abandons the board's open change. Gives the record's id; a board
+    // that gave no serial number is refused (NO_SERIAL_TEXT).
     Result<std::int64_t> record_pending(const board::SoundWrite& write, const Origin& origin,
                                         std::optional<std::int64_t> change = std::nullopt);
     // The listing showed it: Stored, with the size the board lists (even
@@ -173,6 +193,12 @@ public:
     // and the set. Written beside `file` and renamed onto it, so that a
     // failure never leaves half a file.
     Status export_set(const BoardSet& set, const std::string& file);
+    // The kept sounds of a set read from a file (read_set_file) taken in as
+    // stored sounds of the board they were exported from (the one this
+    // journal already has for the same sound, when it has it), without
+    // changing that board's sets: their ids, in the set's order, for
+    // begin_change (a restore from the file), nothing for a sound not kept.
+    Result<std::vector<std::optional<std::int64_t>>> import_set(const ExportedSet& set);
 
 private:
     friend OpenedJournal open_journal_at(const JournalPlace&, const JournalOptions&);
@@ -206,6 +232,9 @@ struct ExportedSet {
     std::vector<std::vector<audio::SoundPage>> pages;
 };
 Result<ExportedSet> read_set_file(const std::string& file);
+
+inline constexpr const char* NO_SERIAL_TEXT =
+    "le bruiteur n'a pas donné de numéro de série : le son ne peut pas lui être attribué";
 
 // Prefix of the texts a caller shows when a write went on without its
 // record: "le son n'a pas été inscrit au carnet : {reason}".

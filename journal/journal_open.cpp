@@ -87,7 +87,9 @@ Connection connect(const JournalPlace& place, const JournalOptions& options) {
 }  // namespace
 
 Journal::Journal(JournalPlace place, Database db, JournalOptions options, bool read_only)
-    : place_(std::move(place)), db_(std::move(db)), options_(std::move(options)),
+    : place_(std::move(place)),
+      db_(std::move(db)),
+      options_(std::move(options)),
       read_only_(read_only) {}
 
 Journal::Journal(Journal&&) noexcept = default;

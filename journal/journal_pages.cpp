@@ -9,8 +9,8 @@ namespace tovexa::journal {
 namespace {
 
 std::string not_intact_text(const std::string& name, const std::string& why) {
-    return "les pages du son « " + name + " » ne peuvent pas être relues intactes du carnet : " +
-           why;
+    return "les pages du son « " + name +
+           " » ne peuvent pas être relues intactes du carnet : " + why;
 }
 
 }  // namespace

@@ -69,9 +69,9 @@ struct SoundRecord {
     std::uint32_t size = 0;
     std::uint8_t kind = 0;
     std::uint8_t day = 0, month = 0, hour = 0;
-    std::uint16_t year = 0;  // 2026, as SoundEntry holds it
-    std::size_t page_count = 0;            // 0 for a sound not kept
-    std::optional<Sha256> pages_sha256;    // of its pages, all in one run; none when not kept
+    std::uint16_t year = 0;              // 2026, as SoundEntry holds it
+    std::size_t page_count = 0;          // 0 for a sound not kept
+    std::optional<Sha256> pages_sha256;  // of its pages, all in one run; none when not kept
     Origin origin;
     std::string written_at;    // "2026-12-15T10:00:00Z", UTC; when first seen for one not kept
     std::string confirmed_at;  // when a listing first showed it; empty until then
@@ -95,8 +95,8 @@ struct BoardSet {
     std::string serial;
     SetReason reason = SetReason::Write;
     std::string made_at;
-    bool aim = false;                   // what a change aims at, not what the board held
-    std::optional<std::int64_t> change;  // the change whose step it is, or which it aims for
+    bool aim = false;                         // what a change aims at, not what the board held
+    std::optional<std::int64_t> change;       // the change whose step it is, or which it aims for
     std::optional<ChangeState> change_state;  // aims only
     std::vector<SoundRecord> sounds;
 

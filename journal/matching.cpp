@@ -21,8 +21,7 @@ Result<std::vector<std::int64_t>> current_order(Database& db, std::int64_t board
     std::vector<std::int64_t> order;
     if (!*latest)
         return order;
-    auto query =
-        db.prepare("SELECT sound_id FROM set_sounds WHERE set_id = ?1 ORDER BY position");
+    auto query = db.prepare("SELECT sound_id FROM set_sounds WHERE set_id = ?1 ORDER BY position");
     if (!query)
         return std::move(query).take_error();
     query->bind(1, **latest);
@@ -42,8 +41,8 @@ Result<std::vector<SoundRecord>> candidates(Database& db, std::int64_t board,
                         "WHERE s.board_id = ?1 AND s.stored_name = ?2 AND s.state != ?3 "
                         "ORDER BY s.id DESC",
                         [&](Statement& q) {
-                            q.bind(1, board).bind(2, name).bind(
-                                3, rows::code_of(SoundState::NotKept));
+                            q.bind(1, board).bind(2, name).bind(3,
+                                                                rows::code_of(SoundState::NotKept));
                         });
 }
 

@@ -44,8 +44,8 @@ Result<std::vector<audio::SoundPage>> unpack_pages(std::span<const std::uint8_t>
     // One byte more than the pages: a run that fills it is too long.
     std::vector<std::uint8_t> run(wanted + 1);
     uLongf size = static_cast<uLongf>(run.size());
-    const int code = uncompress(run.data(), &size, compressed.data(),
-                                static_cast<uLong>(compressed.size()));
+    const int code =
+        uncompress(run.data(), &size, compressed.data(), static_cast<uLong>(compressed.size()));
     if (code == Z_BUF_ERROR && size == run.size())
         return fail("taille inattendue");
     if (code != Z_OK)

@@ -12,32 +12,6 @@
 namespace tovexa::journal {
 namespace {
 
-// The pages stored once per content. A copy that differs from the one just
-// packed (damaged, or packed by another zlib) is replaced by it: both hold
-// the same pages, and this one is known good.
-Result<std::int64_t> store_content(Database& db, const PackedPages& packed) {
-    auto insert = db.prepare(
-        "INSERT INTO contents (sha256, page_count, pages) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (sha256) DO UPDATE SET pages = excluded.pages, "
-        "page_count = excluded.page_count "
-        "WHERE pages IS NOT excluded.pages OR page_count IS NOT excluded.page_count");
-    if (!insert)
-        return std::move(insert).take_error();
-    insert->bind_blob(1, packed.sha256)
-        .bind(2, static_cast<std::int64_t>(packed.page_count))
-        .bind_blob(3, packed.compressed);
-    if (auto done = insert->run(); !done)
-        return std::move(done).take_error();
-    auto query = db.prepare("SELECT id FROM contents WHERE sha256 = ?1");
-    if (!query)
-        return std::move(query).take_error();
-    query->bind_blob(1, packed.sha256);
-    auto row = query->step();
-    if (!row)
-        return std::move(row).take_error();
-    return query->integer(0);
-}
-
 // A sound listed beside a write that the journal does not keep: the record
 // that already names it, or a new one.
 Result<std::int64_t> not_kept_record(Database& db, std::int64_t board,
@@ -139,6 +113,10 @@ Result<std::int64_t> Journal::record_pending(const board::SoundWrite& write, con
                                              std::optional<std::int64_t> change) {
     if (read_only_)
         return fail(NOT_OPEN_TEXT);
+    // Boards are told apart by their serial numbers alone: a sound of a
+    // board without one could later be taken for another board's.
+    if (write.before.serial.empty())
+        return fail(NO_SERIAL_TEXT);
     // Packed before the write lock is taken: another process waits only for
     // the rows.
     const PackedPages packed = pack_pages(write.pages);
@@ -182,7 +160,7 @@ Result<std::int64_t> Journal::record_pending(const board::SoundWrite& write, con
                 return other;
             after.sounds.push_back(*other);
         }
-        auto content = store_content(db_, packed);
+        auto content = rows::store_content(db_, packed);
         if (!content)
             return content;
         auto sound =

@@ -90,8 +90,7 @@ ChangeState change_state_from(std::int64_t code) {
     return from_code(CHANGE_STATES, code);
 }
 
-Result<std::vector<SoundRecord>> sounds(Database& db, std::string_view clause,
-                                        const Binder& bind) {
+Result<std::vector<SoundRecord>> sounds(Database& db, std::string_view clause, const Binder& bind) {
     auto query = db.prepare(std::string(SOUND_SELECT) + std::string(clause));
     if (!query)
         return std::move(query).take_error();
@@ -115,6 +114,32 @@ Result<std::optional<SoundRecord>> sound(Database& db, std::int64_t id) {
     if (found->empty())
         return std::optional<SoundRecord>();
     return std::optional(std::move(found->front()));
+}
+
+// The pages stored once per content. A copy that differs from the one just
+// packed (damaged, or packed by another zlib) is replaced by it: both hold
+// the same pages, and this one is known good.
+Result<std::int64_t> store_content(Database& db, const PackedPages& packed) {
+    auto insert = db.prepare(
+        "INSERT INTO contents (sha256, page_count, pages) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (sha256) DO UPDATE SET pages = excluded.pages, "
+        "page_count = excluded.page_count "
+        "WHERE pages IS NOT excluded.pages OR page_count IS NOT excluded.page_count");
+    if (!insert)
+        return std::move(insert).take_error();
+    insert->bind_blob(1, packed.sha256)
+        .bind(2, static_cast<std::int64_t>(packed.page_count))
+        .bind_blob(3, packed.compressed);
+    if (auto done = insert->run(); !done)
+        return std::move(done).take_error();
+    auto query = db.prepare("SELECT id FROM contents WHERE sha256 = ?1");
+    if (!query)
+        return std::move(query).take_error();
+    query->bind_blob(1, packed.sha256);
+    auto row = query->step();
+    if (!row)
+        return std::move(row).take_error();
+    return query->integer(0);
 }
 
 Result<std::optional<std::int64_t>> board_id(Database& db, const std::string& serial) {
@@ -160,7 +185,8 @@ Result<std::int64_t> add_set(Database& db, const NewSet& set, const std::string&
     if (auto done = insert->run(); !done)
         return std::move(done).take_error();
     const std::int64_t id = db.last_insert_id();
-    auto member = db.prepare("INSERT INTO set_sounds (set_id, position, sound_id) VALUES (?1, ?2, ?3)");
+    auto member =
+        db.prepare("INSERT INTO set_sounds (set_id, position, sound_id) VALUES (?1, ?2, ?3)");
     if (!member)
         return std::move(member).take_error();
     for (std::size_t i = 0; i < set.sounds.size(); ++i) {
@@ -193,12 +219,11 @@ Result<std::optional<BoardSet>> set(Database& db, std::int64_t id) {
     found.change = optional_at(*query, 4);
     if (auto state = optional_at(*query, 5))
         found.change_state = from_code(CHANGE_STATES, *state);
-    auto members = sounds(db,
-                          "JOIN set_sounds m ON m.sound_id = s.id WHERE m.set_id = ?1 "
-                          "AND s.state != ?2 ORDER BY m.position",
-                          [id](Statement& q) {
-                              q.bind(1, id).bind(2, code_of(SoundState::NeverStored));
-                          });
+    auto members =
+        sounds(db,
+               "JOIN set_sounds m ON m.sound_id = s.id WHERE m.set_id = ?1 "
+               "AND s.state != ?2 ORDER BY m.position",
+               [id](Statement& q) { q.bind(1, id).bind(2, code_of(SoundState::NeverStored)); });
     if (!members)
         return std::move(members).take_error();
     found.sounds = std::move(*members);
@@ -207,8 +232,8 @@ Result<std::optional<BoardSet>> set(Database& db, std::int64_t id) {
 
 Result<std::optional<std::int64_t>> set_id(Database& db, std::int64_t board,
                                            std::string_view clause) {
-    auto query = db.prepare("SELECT id FROM sets WHERE board_id = ?1 " + std::string(clause) +
-                            " LIMIT 1");
+    auto query =
+        db.prepare("SELECT id FROM sets WHERE board_id = ?1 " + std::string(clause) + " LIMIT 1");
     if (!query)
         return std::move(query).take_error();
     query->bind(1, board);

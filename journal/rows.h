@@ -14,6 +14,7 @@
 #include "common/result.h"
 #include "journal/database.h"
 #include "journal/journal_types.h"
+#include "journal/packed_pages.h"
 
 namespace tovexa::journal::rows {
 
@@ -35,15 +36,17 @@ inline constexpr std::string_view SOUND_SELECT =
 
 using Binder = std::function<void(Statement&)>;
 
-Result<std::vector<SoundRecord>> sounds(Database& db, std::string_view clause,
-                                        const Binder& bind);
+Result<std::vector<SoundRecord>> sounds(Database& db, std::string_view clause, const Binder& bind);
 Result<std::optional<SoundRecord>> sound(Database& db, std::int64_t id);
+
+// The content's id; stored when new. A stored copy that differs from
+// `packed` (damaged, or packed by another zlib) is replaced by it.
+Result<std::int64_t> store_content(Database& db, const PackedPages& packed);
 
 Result<std::optional<std::int64_t>> board_id(Database& db, const std::string& serial);
 // The board's row, made when missing; its memory noted when known.
 Result<std::int64_t> touch_board(Database& db, const std::string& serial,
-                                 std::optional<std::uint32_t> total_blocks,
-                                 const std::string& now);
+                                 std::optional<std::uint32_t> total_blocks, const std::string& now);
 
 struct NewSet {
     std::int64_t board = 0;

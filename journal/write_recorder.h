@@ -26,8 +26,8 @@ class WriteRecorder {
 public:
     // `journal` may be null when it could not be opened: `unavailable` says
     // why, and the write goes on unrecorded.
-    WriteRecorder(Journal* journal, Origin origin, std::optional<std::int64_t> change = std::nullopt,
-                  std::string unavailable = {});
+    WriteRecorder(Journal* journal, Origin origin,
+                  std::optional<std::int64_t> change = std::nullopt, std::string unavailable = {});
 
     // Calls back into this recorder: it must outlive the write.
     board::WriteObserver observer();

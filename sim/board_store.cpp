@@ -140,10 +140,12 @@ std::string SimulatedBoard::state_text() const {
         out << "sound " << hex_word(s.name) << ' ' << s.size << ' ' << s.start << ' '
             << unsigned(s.kind) << ' ' << unsigned(s.day) << ' ' << unsigned(s.month) << ' '
             << unsigned(s.year) << ' ' << unsigned(s.hour) << '\n';
-        if (!s.data.empty())
-            out << "data " << to_hex(std::string_view(reinterpret_cast<const char*>(s.data.data()),
-                                                      s.data.size()))
+        if (!s.data.empty()) {
+            out << "data "
+                << to_hex(std::string_view(reinterpret_cast<const char*>(s.data.data()),
+                                           s.data.size()))
                 << '\n';
+        }
     }
     out << "flash "
         << to_hex(std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()))

@@ -59,14 +59,9 @@ struct ObserverFixture : ::testing::Test {
             for (const auto& r : board->received())
                 sent += r.code == CMD_SOUND_BEGIN || r.code == CMD_SOUND_DATA ||
                         r.code == CMD_SOUND_END;
-            before = Heard{w.sent_name,
-                           w.stored_name,
-                           w.stamp,
-                           w.place,
-                           w.listed_size,
-                           {w.pages.begin(), w.pages.end()},
-                           w.before.serial,
-                           sent};
+            before = Heard{w.sent_name,     w.stored_name, w.stamp,
+                           w.place,         w.listed_size, {w.pages.begin(), w.pages.end()},
+                           w.before.serial, sent};
         };
         o.confirmed = [this](const SoundEntry& entry, const BoardInfo& after) {
             confirmed = entry;

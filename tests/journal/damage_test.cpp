@@ -47,8 +47,9 @@ TEST_P(DamagedAtOpen, IsSetAsideAndANewOneStartedSaidOnce) {
     EXPECT_EQ(opened.notice->substr(0, opened.notice->find(" (")),
               "le carnet " + path() + " était endommagé")
         << c.why;
-    EXPECT_NE(opened.notice->find("mis de côté sous " + aside + " et un nouveau carnet est commencé"),
-              std::string::npos)
+    EXPECT_NE(
+        opened.notice->find("mis de côté sous " + aside + " et un nouveau carnet est commencé"),
+        std::string::npos)
         << *opened.notice;
     EXPECT_EQ(file_text(aside), c.bytes) << c.why << ": kept as it was";
     // The new journal works, and the next opening says nothing more.
@@ -59,12 +60,12 @@ TEST_P(DamagedAtOpen, IsSetAsideAndANewOneStartedSaidOnce) {
     EXPECT_EQ(file_text(aside), c.bytes) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Journal, DamagedAtOpen,
-    ::testing::Values(NotAJournalCase{"text in place of the database", std::string(4096, 'x')},
-                      NotAJournalCase{"the header of a database over garbage",
-                                      std::string("SQLite format 3\0", 16) +
-                                          std::string(8192, '\x7f')}));
+INSTANTIATE_TEST_SUITE_P(Journal, DamagedAtOpen,
+                         ::testing::Values(NotAJournalCase{"text in place of the database",
+                                                           std::string(4096, 'x')},
+                                           NotAJournalCase{"the header of a database over garbage",
+                                                           std::string("SQLite format 3\0", 16) +
+                                                               std::string(8192, '\x7f')}));
 
 TEST_F(JournalFixture, ASecondSetAsideOnTheSameSecondTakesAnotherName) {
     const std::string first = path() + ".damaged-2026-12-15T10-00-00";
@@ -145,21 +146,22 @@ TEST_P(RefusedFiles, AreLeftExactlyAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(
     Journal, RefusedFiles,
     ::testing::Values(
-        RefusedCase{"a journal of a later Tovexa",
-                    "CREATE TABLE later (x); PRAGMA user_version = 7",
-                    [](const std::string& p) {
-                        return "le carnet " + p +
-                               " vient d'une version plus récente de Tovexa (schéma 7, celle-ci "
-                               "connaît jusqu'au " +
-                               std::to_string(JOURNAL_SCHEMA_VERSION) + ") : il est laissé tel quel";
-                    }},
+        RefusedCase{
+            "a journal of a later Tovexa", "CREATE TABLE later (x); PRAGMA user_version = 7",
+            [](const std::string& p) {
+                return "le carnet " + p +
+                       " vient d'une version plus récente de Tovexa (schéma 7, celle-ci "
+                       "connaît jusqu'au " +
+                       std::to_string(JOURNAL_SCHEMA_VERSION) + ") : il est laissé tel quel";
+            }},
         RefusedCase{"a later journal kept in write-ahead mode",
                     "PRAGMA journal_mode = WAL; CREATE TABLE later (x); PRAGMA user_version = 9",
                     [](const std::string& p) {
                         return "le carnet " + p +
                                " vient d'une version plus récente de Tovexa (schéma 9, celle-ci "
                                "connaît jusqu'au " +
-                               std::to_string(JOURNAL_SCHEMA_VERSION) + ") : il est laissé tel quel";
+                               std::to_string(JOURNAL_SCHEMA_VERSION) +
+                               ") : il est laissé tel quel";
                     }},
         RefusedCase{"another program's database", "CREATE TABLE notes (texte TEXT)",
                     [](const std::string& p) {

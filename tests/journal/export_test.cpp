@@ -60,6 +60,67 @@ TEST_F(JournalFixture, AnExportedCopyHoldsItsSoundsAsTheBoardsOwn) {
     EXPECT_EQ(read->pages[0], pages_of(5, 1));
 }
 
+// Another computer's journal takes the file's sounds in, and a restore
+// onto a new board can aim at them.
+TEST_F(JournalFixture, AnExportedSetIsTakenInByAnotherJournal) {
+    std::string file = scratch / "sons.tovexa";
+    std::vector<std::int64_t> exported_ids;
+    {
+        Journal journal = open();
+        board.info.sound_entries.push_back({"autre_outil", 4096, 2024, 0x21, 1, 1, 1});
+        exported_ids.push_back(write_and_confirm(journal, board, "a.wav", 30, 1));
+        exported_ids.push_back(write_and_confirm(journal, board, "b.wav", 40, 2));
+        ASSERT_TRUE(journal.export_set(**journal.last_known_set(SERIAL), file));
+    }
+    auto read = read_set_file(file);
+    ASSERT_TRUE(read) << read.error();
+    auto opened = open_journal_at({scratch / "ailleurs.sqlite", false}, options());
+    ASSERT_TRUE(opened.journal);
+    Journal& elsewhere = *opened.journal;
+    auto ids = elsewhere.import_set(*read);
+    ASSERT_TRUE(ids) << ids.error();
+    ASSERT_EQ(ids->size(), 3u);
+    EXPECT_FALSE((*ids)[0]) << "a sound not kept is not taken in";
+    ASSERT_TRUE((*ids)[1] && (*ids)[2]);
+    EXPECT_EQ(*elsewhere.pages(*(*ids)[1]), pages_of(30, 1));
+    EXPECT_EQ(*elsewhere.pages(*(*ids)[2]), pages_of(40, 2));
+    const SoundRecord taken = (*elsewhere.sound(*(*ids)[1])).value();
+    EXPECT_EQ(taken.serial, SERIAL);
+    EXPECT_EQ(taken.state, SoundState::Stored);
+    EXPECT_EQ(taken.entry(), read->set.sounds[1].entry());
+    // Taken in twice, the same records.
+    auto again = elsewhere.import_set(*read);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *ids);
+    // The old board, read here, has its sounds kept.
+    auto listed = elsewhere.match_listing(board.info);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE((*listed)[1].kept() && (*listed)[2].kept());
+    // A restore onto a new board aims at them.
+    auto restore = elsewhere.begin_change(OTHER_SERIAL, SetReason::Restore,
+                                          std::vector{*(*ids)[1], *(*ids)[2]});
+    ASSERT_TRUE(restore) << restore.error();
+    EXPECT_EQ(names_of(*elsewhere.last_known_set(OTHER_SERIAL)),
+              (std::vector<std::string>{"a.wav", "b.wav"}));
+}
+
+TEST_F(JournalFixture, PagesThatAreNotTheirRecordsAreNotTakenIn) {
+    std::string file = scratch / "sons.tovexa";
+    {
+        Journal journal = open();
+        write_and_confirm(journal, board, "a.wav", 30, 1);
+        ASSERT_TRUE(journal.export_set(**journal.last_known_set(SERIAL), file));
+    }
+    auto read = read_set_file(file);
+    ASSERT_TRUE(read);
+    read->pages[0][3][7] ^= 1;
+    auto opened = open_journal_at({scratch / "ailleurs.sqlite", false}, options());
+    auto ids = opened.journal->import_set(*read);
+    ASSERT_FALSE(ids);
+    EXPECT_EQ(ids.error(), "les pages du son « a.wav » ne sont pas celles de son enregistrement");
+    EXPECT_TRUE(opened.journal->boards()->empty());
+}
+
 TEST_F(JournalFixture, AFailedExportLeavesNothingBehind) {
     Journal journal = open();
     write_and_confirm(journal, board, "a.wav", 5, 1);

@@ -66,9 +66,13 @@ struct FakeBoard {
     // What the board lists for a write of `pages` under `name` at `stamp`.
     static board::SoundEntry entry_for(const std::string& name, std::size_t pages,
                                        board::DateStamp stamp) {
-        return board::SoundEntry{board::stored_sound_name(name), board::listed_sound_size(pages),
-                                 static_cast<std::uint16_t>(2000 + stamp[2]), board::SOUND_KIND,
-                                 stamp[0], stamp[1], stamp[3]};
+        return board::SoundEntry{board::stored_sound_name(name),
+                                 board::listed_sound_size(pages),
+                                 static_cast<std::uint16_t>(2000 + stamp[2]),
+                                 board::SOUND_KIND,
+                                 stamp[0],
+                                 stamp[1],
+                                 stamp[3]};
     }
 };
 
@@ -137,7 +141,8 @@ struct JournalFixture : ::testing::Test {
     }
 
     // A format of the board, recorded.
-    void format(Journal& journal, FakeBoard& on, std::optional<std::int64_t> change = std::nullopt) {
+    void format(Journal& journal, FakeBoard& on,
+                std::optional<std::int64_t> change = std::nullopt) {
         ASSERT_TRUE(journal.record_format(on.info.serial, change));
         on.info.sound_entries.clear();
         clock += 1min;

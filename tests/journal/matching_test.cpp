@@ -33,24 +33,24 @@ TEST_P(ListedSounds, AreKeptOnlyWhenEveryFieldAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Journal, ListedSounds,
-    ::testing::Values(
-        MatchCase{"as written", [](board::BoardInfo&) {}, true},
-        MatchCase{"the same name, another size",
-                  [](board::BoardInfo& i) { i.sound_entries[0].size += 1; }, false},
-        MatchCase{"the same name, another day",
-                  [](board::BoardInfo& i) { i.sound_entries[0].day += 1; }, false},
-        MatchCase{"the same name, another month",
-                  [](board::BoardInfo& i) { i.sound_entries[0].month -= 1; }, false},
-        MatchCase{"the same name, another year",
-                  [](board::BoardInfo& i) { i.sound_entries[0].year += 1; }, false},
-        MatchCase{"the same name, another hour",
-                  [](board::BoardInfo& i) { i.sound_entries[0].hour += 1; }, false},
-        MatchCase{"another kind, as another tool marks its sounds",
-                  [](board::BoardInfo& i) { i.sound_entries[0].kind = 0x01; }, false},
-        MatchCase{"another name", [](board::BoardInfo& i) { i.sound_entries[0].name = "klaxon"; },
-                  false},
-        MatchCase{"another board with the same sound",
-                  [](board::BoardInfo& i) { i.serial = OTHER_SERIAL; }, false}));
+    ::testing::Values(MatchCase{"as written", [](board::BoardInfo&) {}, true},
+                      MatchCase{"the same name, another size",
+                                [](board::BoardInfo& i) { i.sound_entries[0].size += 1; }, false},
+                      MatchCase{"the same name, another day",
+                                [](board::BoardInfo& i) { i.sound_entries[0].day += 1; }, false},
+                      MatchCase{"the same name, another month",
+                                [](board::BoardInfo& i) { i.sound_entries[0].month -= 1; }, false},
+                      MatchCase{"the same name, another year",
+                                [](board::BoardInfo& i) { i.sound_entries[0].year += 1; }, false},
+                      MatchCase{"the same name, another hour",
+                                [](board::BoardInfo& i) { i.sound_entries[0].hour += 1; }, false},
+                      MatchCase{"another kind, as another tool marks its sounds",
+                                [](board::BoardInfo& i) { i.sound_entries[0].kind = 0x01; }, false},
+                      MatchCase{"another name",
+                                [](board::BoardInfo& i) { i.sound_entries[0].name = "klaxon"; },
+                                false},
+                      MatchCase{"another board with the same sound",
+                                [](board::BoardInfo& i) { i.serial = OTHER_SERIAL; }, false}));
 
 TEST_F(JournalFixture, ASoundWrittenByAnotherToolIsListedAsNotKept) {
     Journal journal = open();

@@ -39,8 +39,9 @@ TEST_F(JournalFixture, AVersionZeroDatabaseIsBroughtToTheCurrentSchema) {
 // The steps of a schema that grew twice, as later versions will.
 constexpr Migration GROWN[] = {
     {1, "CREATE TABLE notes (id INTEGER PRIMARY KEY, texte TEXT NOT NULL)"},
-    {2, "ALTER TABLE notes ADD COLUMN auteur TEXT NOT NULL DEFAULT 'inconnu'; "
-        "CREATE INDEX notes_par_auteur ON notes(auteur)"},
+    {2,
+     "ALTER TABLE notes ADD COLUMN auteur TEXT NOT NULL DEFAULT 'inconnu'; "
+     "CREATE INDEX notes_par_auteur ON notes(auteur)"},
 };
 
 TEST_F(JournalFixture, AnOlderDatabaseKeepsItsRowsThroughEachStep) {
@@ -72,8 +73,7 @@ TEST_F(JournalFixture, AStepThatFailsLeavesTheDatabaseAtItsVersion) {
     Database db = raw(path());
     ASSERT_FALSE(migrate(db, BROKEN, path()));
     EXPECT_EQ(*db.integer("PRAGMA user_version"), 2);
-    EXPECT_EQ(*db.integer("SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'lu'"),
-              0)
+    EXPECT_EQ(*db.integer("SELECT count(*) FROM pragma_table_info('notes') WHERE name = 'lu'"), 0)
         << "the first half of the failed step is undone";
 }
 

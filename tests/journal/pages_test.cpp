@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                        const auto other = pages_of(300, 4);
                        std::vector<std::uint8_t> b(compressBound(300 * 255));
                        uLongf size = b.size();
-                       compress(b.data(), &size,
-                                reinterpret_cast<const Bytef*>(other.data()), 300 * 255);
+                       compress(b.data(), &size, reinterpret_cast<const Bytef*>(other.data()),
+                                300 * 255);
                        b.resize(size);
                        return b;
                    },
@@ -133,9 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr, "taille inattendue"},
         DamageCase{"a count no sound could have", "UPDATE contents SET page_count = 1 << 40",
                    nullptr, "taille inattendue"},
-        DamageCase{"the recorded hash changed",
-                   "UPDATE contents SET sha256 = zeroblob(32)", nullptr,
-                   "empreinte SHA-256 différente"}));
+        DamageCase{"the recorded hash changed", "UPDATE contents SET sha256 = zeroblob(32)",
+                   nullptr, "empreinte SHA-256 différente"}));
 
 // A damaged copy of a sound's pages is put right when the same sound is
 // written again: the pages just sent are known good.

@@ -36,27 +36,26 @@ TEST_P(Places, FollowTheVariables) {
 #ifdef __APPLE__
 INSTANTIATE_TEST_SUITE_P(
     Journal, Places,
-    ::testing::Values(
-        PlaceCase{"TOVEXA_JOURNAL names the file", "/tmp/j.sqlite", "/x", "/Users/moi",
-                  "/tmp/j.sqlite", false},
-        PlaceCase{"the application support folder", nullptr, "/x", "/Users/moi",
-                  "/Users/moi/Library/Application Support/Tovexa/journal.sqlite", true},
-        PlaceCase{"no home", nullptr, nullptr, nullptr, "", false}));
+    ::testing::Values(PlaceCase{"TOVEXA_JOURNAL names the file", "/tmp/j.sqlite", "/x",
+                                "/Users/moi", "/tmp/j.sqlite", false},
+                      PlaceCase{"the application support folder", nullptr, "/x", "/Users/moi",
+                                "/Users/moi/Library/Application Support/Tovexa/journal.sqlite",
+                                true},
+                      PlaceCase{"no home", nullptr, nullptr, nullptr, "", false}));
 #else
 INSTANTIATE_TEST_SUITE_P(
     Journal, Places,
-    ::testing::Values(
-        PlaceCase{"TOVEXA_JOURNAL names the file", "/tmp/j.sqlite", "/data", "/home/moi",
-                  "/tmp/j.sqlite", false},
-        PlaceCase{"an empty TOVEXA_JOURNAL counts as unset", "", nullptr, "/home/moi",
-                  "/home/moi/.local/share/tovexa/journal.sqlite", true},
-        PlaceCase{"XDG_DATA_HOME", nullptr, "/data", "/home/moi",
-                  "/data/tovexa/journal.sqlite", true},
-        PlaceCase{"a relative XDG_DATA_HOME is ignored", nullptr, "data", "/home/moi",
-                  "/home/moi/.local/share/tovexa/journal.sqlite", true},
-        PlaceCase{"no home, but XDG_DATA_HOME", nullptr, "/data", nullptr,
-                  "/data/tovexa/journal.sqlite", true},
-        PlaceCase{"no home at all", nullptr, nullptr, nullptr, "", false}));
+    ::testing::Values(PlaceCase{"TOVEXA_JOURNAL names the file", "/tmp/j.sqlite", "/data",
+                                "/home/moi", "/tmp/j.sqlite", false},
+                      PlaceCase{"an empty TOVEXA_JOURNAL counts as unset", "", nullptr, "/home/moi",
+                                "/home/moi/.local/share/tovexa/journal.sqlite", true},
+                      PlaceCase{"XDG_DATA_HOME", nullptr, "/data", "/home/moi",
+                                "/data/tovexa/journal.sqlite", true},
+                      PlaceCase{"a relative XDG_DATA_HOME is ignored", nullptr, "data", "/home/moi",
+                                "/home/moi/.local/share/tovexa/journal.sqlite", true},
+                      PlaceCase{"no home, but XDG_DATA_HOME", nullptr, "/data", nullptr,
+                                "/data/tovexa/journal.sqlite", true},
+                      PlaceCase{"no home at all", nullptr, nullptr, nullptr, "", false}));
 #endif
 
 mode_t mode_of(const std::string& path) {
@@ -111,9 +110,9 @@ TEST_F(JournalFixture, AJournalThatCannotBeMadeSaysWhy) {
     std::ofstream(file) << "x";
     auto opened = open_journal_at(JournalPlace{file + "/journal.sqlite", false}, options());
     ASSERT_FALSE(opened.journal);
-    EXPECT_EQ(opened.journal.error(),
-              "le carnet " + file + "/journal.sqlite ne peut pas être ouvert : " + file +
-                  " : Not a directory");
+    EXPECT_EQ(opened.journal.error(), "le carnet " + file +
+                                          "/journal.sqlite ne peut pas être ouvert : " + file +
+                                          " : Not a directory");
 }
 
 }  // namespace

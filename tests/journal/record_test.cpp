@@ -49,6 +49,15 @@ TEST_F(JournalFixture, AWriteIsPendingBeforeItsFirstByteAndStoredOnceConfirmed) 
     EXPECT_EQ((*stored)->confirmed_at, "2026-12-15T10:03:00Z");
 }
 
+TEST_F(JournalFixture, AWriteToABoardWithoutSerialNumberIsNotRecorded) {
+    Journal journal = open();
+    FakeBoard anonymous("");
+    auto id = journal.record_pending(write_on(anonymous, "a.wav", 3, 1).as_told(), {});
+    ASSERT_FALSE(id);
+    EXPECT_EQ(id.error(), NO_SERIAL_TEXT);
+    EXPECT_TRUE(journal.boards()->empty());
+}
+
 TEST_F(JournalFixture, ConfirmingARecordTheJournalDoesNotHaveFails) {
     Journal journal = open();
     EXPECT_FALSE(journal.confirm(42, board::SoundEntry{"x", 4096, 2026, 0x21, 1, 1, 1}));

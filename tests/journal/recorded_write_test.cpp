@@ -132,14 +132,16 @@ TEST_F(RecordedWrites, ASoundWrittenBackReachesTheBoardByteForByte) {
 }
 
 TEST_F(RecordedWrites, AJournalThatCouldNotBeOpenedStopsNoWrite) {
-    WriteRecorder recorder(nullptr, {}, std::nullopt, "le carnet /x ne peut pas être ouvert : raison");
+    WriteRecorder recorder(nullptr, {}, std::nullopt,
+                           "le carnet /x ne peut pas être ouvert : raison");
     auto written = board::upload_pages(connector, PORT, "a.wav", pages_of(5, 1), nullptr,
                                        environment, recorder.observer());
     ASSERT_TRUE(written) << written.error();
     EXPECT_EQ(sim->sounds().size(), 1u);
     ASSERT_TRUE(recorder.failure());
-    EXPECT_EQ(*recorder.failure(), "le son n'a pas été inscrit au carnet : le carnet /x ne peut "
-                                   "pas être ouvert : raison");
+    EXPECT_EQ(*recorder.failure(),
+              "le son n'a pas été inscrit au carnet : le carnet /x ne peut "
+              "pas être ouvert : raison");
 }
 
 // Another program holds the journal for longer than the busy time-out.

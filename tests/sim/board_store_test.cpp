@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "TOVEXA-SIMULATED-BOARD 1\ndata ff\n" + FLASH_LINE + "end\n"},
                       BadFileCase{"a sound's data twice",
                                   GOOD_HEAD + "data ff\ndata ff\n" + FLASH_LINE + "end\n"},
-                      BadFileCase{"data in odd hex", GOOD_HEAD + "data f\n" + FLASH_LINE + "end\n"}));
+                      BadFileCase{"data in odd hex",
+                                  GOOD_HEAD + "data f\n" + FLASH_LINE + "end\n"}));
 
 // Each test sets the variables it needs; none leaks into the next.
 struct EnvironmentTest : StoreTest {
