@@ -52,21 +52,30 @@ Connection connect(const JournalPlace& place, const JournalOptions& options) {
         return refused(std::move(c), open_failed_text(place.path, e.text), trouble, e.text);
     };
     // Read before anything is written: a later Tovexa's journal, or some
-    // other program's database, is left exactly as it was found.
-    auto version = schema_version(d);
-    if (!version)
-        return broken(std::move(version).take_error());
-    if (*version > JOURNAL_SCHEMA_VERSION) {
-        return refused(std::move(c),
-                       newer_schema_text(place.path, *version, JOURNAL_SCHEMA_VERSION));
+    // other program's database, is left exactly as it was found. Both in one
+    // statement, so in one snapshot: read apart, a migration another process
+    // commits in between would show its tables beside the old version 0.
+    std::int64_t version = 0;
+    std::int64_t tables = 0;
+    {
+        auto found = d.prepare(
+            "SELECT user_version, (SELECT count(*) FROM sqlite_master) FROM pragma_user_version");
+        if (!found)
+            return broken(std::move(found).take_error());
+        auto row = found->step();
+        if (!row)
+            return broken(std::move(row).take_error());
+        if (*row) {
+            version = found->integer(0);
+            tables = found->integer(1);
+        }
     }
-    if (*version == 0) {
-        auto tables = d.integer("SELECT count(*) FROM sqlite_master");
-        if (!tables)
-            return broken(std::move(tables).take_error());
-        if (*tables > 0)
-            return refused(std::move(c), foreign_file_text(place.path));
+    if (version > JOURNAL_SCHEMA_VERSION) {
+        return refused(std::move(c), newer_schema_text(place.path, static_cast<int>(version),
+                                                       JOURNAL_SCHEMA_VERSION));
     }
+    if (version == 0 && tables > 0)
+        return refused(std::move(c), foreign_file_text(place.path));
     // A folder where the log cannot be shared (some network file systems)
     // keeps the rollback journal: slower to share, as safe.
     if (auto wal = d.execute("PRAGMA journal_mode = WAL"); !wal)

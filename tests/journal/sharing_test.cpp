@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "journal_fixture.h"
@@ -93,6 +94,30 @@ TEST_F(SharingFixture, SeveralThreadsEachWithItsConnectionLoseNoRecord) {
         thread.join();
     EXPECT_EQ(succeeded, std::vector<int>(WRITERS, 1));
     expect_every_record();
+}
+
+// A window and a command started together on a new computer both make the
+// journal: each open waits for the other instead of failing.
+TEST_F(JournalFixture, SeveralFirstOpensAtOnceAllSucceed) {
+    for (int round = 0; round < 10; ++round) {
+        const JournalPlace fresh{scratch / ("j" + std::to_string(round) + ".sqlite"), false};
+        std::atomic<int> ready{0};
+        std::vector<std::string> failures(WRITERS);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < WRITERS; ++i) {
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < WRITERS) {
+                }
+                auto opened = open_journal_at(fresh, options());
+                if (!opened.journal)
+                    failures[i] = opened.journal.error();
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(failures, std::vector<std::string>(WRITERS)) << "round " << round;
+    }
 }
 
 // The file-size limit stands for a full disk: the write that would grow the
