@@ -175,6 +175,11 @@ std::string decode_sound_name(std::span<const std::uint8_t> bytes) {
     return std::string(trim_end(name));
 }
 
+std::string stored_sound_name(std::string_view sent_name) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(sent_name.data());
+    return decode_sound_name(std::span(bytes, sent_name.size()));
+}
+
 std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> payload) {
     if (payload.size() < SOUND_ENTRY_SIZE)
         return std::nullopt;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/board_info.h"
@@ -68,6 +69,10 @@ Status check_info_reply(std::uint8_t code, std::span<const std::uint8_t> payload
 // character cut by the end of the field dropped), or else one character per
 // byte (ISO 8859-1), as other tools wrote it.
 std::string decode_sound_name(std::span<const std::uint8_t> bytes);
+
+// The name a sound sent as `sent_name` is listed under: its first 16 bytes,
+// read back as decode_sound_name reads an entry's.
+std::string stored_sound_name(std::string_view sent_name);
 
 // Nothing when the payload ends the list.
 std::optional<SoundEntry> decode_sound_entry(std::span<const std::uint8_t> payload);

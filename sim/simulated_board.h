@@ -41,6 +41,11 @@ struct StoredSound {
     std::uint32_t start = 0;
     std::uint8_t kind = 0;
     std::uint8_t day = 0, month = 0, year = 0, hour = 0;
+    // Every data byte received for it, in order: the blank page, then its
+    // pages as they came, so that a test can compare them with what was
+    // meant to be written. Empty for a sound put there by a test, or kept
+    // by a state file older than the pages.
+    Bytes data{};
     friend bool operator==(const StoredSound&, const StoredSound&) = default;
 };
 
