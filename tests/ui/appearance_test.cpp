@@ -3,6 +3,7 @@
 
 #include <QPalette>
 #include <QQmlComponent>
+#include <cstring>
 
 #include "window_fixture.h"
 
@@ -120,6 +121,141 @@ TEST_F(AppearanceSwitchTest, TheDisabledLookFollowsTheSystemBothWays) {
     show_board();
     EXPECT_NE(text_colour_of(item("browse_button")), light) << "enabled again";
 }
+
+// Everything the window can show at once: three boards, three sounds, a long
+// sound with its waveform and four-digit times, the stand-in's notice.
+void show_everything(MainWindow& contract) {
+    contract.set_board_ports({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"});
+    contract.set_board_serials({"KXV-A4611C98", "KXV-A4611C99", ""});
+    contract.set_port_name("/dev/ttyUSB0");
+    contract.set_device_connected(true);
+    contract.set_info_ready(true);
+    contract.set_device_status("Bruiteur KXV-A4611C98 · 2 son(s)");
+    contract.set_memory_text("Mémoire : 6.4 s utilisées · 119.6 s disponibles (126 s au total)");
+    contract.set_sounds({"FT0019_H14.wav  ·  3.5 s", "FT0020_H19.wav  ·  2.5 s"});
+    contract.set_sound_count(2);
+    contract.set_audio_path("/home/moi/films/vacances.mp4");
+    const std::int16_t runs[] = {-1000, 1000, -200, 300};
+    contract.set_waveform(QByteArray(reinterpret_cast<const char*>(runs), sizeof runs));
+    contract.set_sound_seconds(600.0);
+    contract.set_selection_start(480.5);
+    contract.set_selection_end(599.9);
+    contract.set_fade_in(100.5);
+    contract.set_fade_out(100.5);
+    contract.set_fit_end(119.6);
+    contract.set_analysis_text("Sélection : 119.4 s sur 600.0 s · place libre : 119.6 s");
+    contract.set_can_listen(true);
+    contract.set_firmware_line(
+        "Fichier choisi : /Users/moi/Ravelle/bruiteur-1.07.hex — 25100 octets, CRC-32 5E0C7A12");
+    contract.set_standin_notice(
+        "Ce logiciel ne contient qu'un firmware de remplacement, pas celui du fabricant.");
+    contract.set_status_kind(STATUS_ERROR);
+    contract.set_status_text("Erreur : ouverture /dev/ttyUSB0 échouée: Device or resource busy");
+}
+
+QRectF scene_rect(const QQuickItem* item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
+QString describe(const QQuickItem* item) {
+    QString name = item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                : item->objectName();
+    const QString text = item->property("text").toString();
+    if (!text.isEmpty())
+        return name + " « " + text + " »";
+    // A nameless item is told by what holds it.
+    return item->parentItem() != nullptr && item->objectName().isEmpty()
+               ? name + " in " + describe(item->parentItem())
+               : name;
+}
+
+// What of `item` and the items in it passes `right`, the edge it must keep
+// within: its own box, or for a text the lines it draws, which a narrow
+// box does not hold back.
+void collect_overflows(const QQuickItem* item, qreal right, QStringList& out) {
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    // A bare item with nothing in it draws nothing (a list's default
+    // highlight keeps the width the row had before the window narrowed).
+    if (std::strcmp(item->metaObject()->className(), "QQuickItem") == 0 && item->childItems().isEmpty())
+        return;
+    const QRectF box = scene_rect(item);
+    qreal drawn = box.right();
+    if (item->inherits("QQuickText")) {
+        drawn = std::max(drawn, box.left() + item->property("contentWidth").toReal());
+        if (item->property("truncated").toBool())
+            out << describe(item) + " is cut short";
+    }
+    if (drawn > right + 0.5)
+        out << QStringLiteral("%1 ends at %2, past %3").arg(describe(item)).arg(drawn).arg(right);
+    for (const QQuickItem* child : item->childItems())
+        collect_overflows(child, right, out);
+}
+
+struct FitCase {
+    const char* why;
+    double font_scale;  // of the system font
+};
+
+class FitTest : public WindowTest, public ::testing::WithParamInterface<FitCase> {
+protected:
+    void SetUp() override {
+        system_font = QGuiApplication::font();
+        QFont larger = system_font;
+        larger.setPointSizeF(system_font.pointSizeF() * GetParam().font_scale);
+        QGuiApplication::setFont(larger);
+        WindowTest::SetUp();
+        show_everything(contract);
+        window->resize(520, 480);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 520 && window->height() == 480; }));
+        settle();
+    }
+    void TearDown() override { QGuiApplication::setFont(system_font); }
+
+    // Every item of the header and of the tab shown against their right
+    // edges, and every item at all against the window's.
+    QStringList overflows() const {
+        QStringList out;
+        const QQuickItem* header = item("header");
+        collect_overflows(header, scene_rect(header).right(), out);
+        for (const char* name : {"sounds_scroller", "firmware_scroller"}) {
+            const QQuickItem* scroller = item(name);
+            if (scroller->isVisible())
+                collect_overflows(scroller, scene_rect(scroller).right(), out);
+        }
+        collect_overflows(window->contentItem(), window->width(), out);
+        return out;
+    }
+
+    QFont system_font;
+};
+
+TEST_P(FitTest, NothingPassesTheRightEdgeOfWhatHoldsIt) {
+    EXPECT_GT(item("audio_field")->property("font").value<QFont>().pointSizeF(),
+              GetParam().font_scale * system_font.pointSizeF() - 0.5)
+        << "the controls take the system font";
+    for (int tab : {0, 1}) {
+        window->setProperty("current_tab", tab);
+        settle();
+        EXPECT_EQ(overflows(), QStringList()) << "tab " << tab;
+    }
+}
+
+TEST_P(FitTest, TheTimesFitTheirFields) {
+    ASSERT_TRUE(visible("waveform"));
+    for (const char* name : {"start_field", "end_field", "fade_in_field", "fade_out_field"}) {
+        const QQuickItem* field = item(name);
+        const qreal room = field->width() - field->property("leftPadding").toReal() -
+                           field->property("rightPadding").toReal();
+        EXPECT_LE(field->property("contentWidth").toReal(), room + 0.5)
+            << name << " « " << field->property("text").toString().toStdString() << " »";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FitTest,
+                         ::testing::Values(FitCase{"system font", 1.0},
+                                           FitCase{"a quarter larger system font", 1.25}),
+                         ByWhy{});
 
 }  // namespace
 }  // namespace tovexa::ui::testing

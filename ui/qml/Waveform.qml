@@ -131,38 +131,47 @@ ColumnLayout {
             FocusFrame {}
         }
     }
-    RowLayout {
+    // The part's times, then the fades: side by side where the window is
+    // wide enough, the fades on a line of their own where it is not.
+    Flow {
+        Layout.fillWidth: true
         spacing: 6
         enabled: waveform.why_disabled === ""
-        Label { text: "Début" }
-        SecondsField {
-            objectName: "start_field"
-            name: "Début"
-            value: waveform.contract.selection_start
-            onMoved: (seconds) => waveform.contract.selection_start = seconds
+
+        RowLayout {
+            spacing: 6
+            Label { text: "Début" }
+            SecondsField {
+                objectName: "start_field"
+                name: "Début"
+                value: waveform.contract.selection_start
+                onMoved: (seconds) => waveform.contract.selection_start = seconds
+            }
+            Label { text: "Fin" }
+            SecondsField {
+                objectName: "end_field"
+                name: "Fin"
+                value: waveform.contract.selection_end
+                onMoved: (seconds) => waveform.contract.selection_end = seconds
+            }
         }
-        Label { text: "Fin" }
-        SecondsField {
-            objectName: "end_field"
-            name: "Fin"
-            value: waveform.contract.selection_end
-            onMoved: (seconds) => waveform.contract.selection_end = seconds
+        RowLayout {
+            spacing: 6
+            Label { text: "Fondu d'entrée" }
+            SecondsField {
+                objectName: "fade_in_field"
+                name: "Fondu d'entrée"
+                value: waveform.contract.fade_in
+                onMoved: (seconds) => waveform.contract.fade_in = Math.max(0, seconds)
+            }
+            Label { text: "Fondu de sortie" }
+            SecondsField {
+                objectName: "fade_out_field"
+                name: "Fondu de sortie"
+                value: waveform.contract.fade_out
+                onMoved: (seconds) => waveform.contract.fade_out = Math.max(0, seconds)
+            }
         }
-        Label { text: "Fondu d'entrée" }
-        SecondsField {
-            objectName: "fade_in_field"
-            name: "Fondu d'entrée"
-            value: waveform.contract.fade_in
-            onMoved: (seconds) => waveform.contract.fade_in = Math.max(0, seconds)
-        }
-        Label { text: "Fondu de sortie" }
-        SecondsField {
-            objectName: "fade_out_field"
-            name: "Fondu de sortie"
-            value: waveform.contract.fade_out
-            onMoved: (seconds) => waveform.contract.fade_out = Math.max(0, seconds)
-        }
-        Item { Layout.fillWidth: true }
     }
     CheckBox {
         objectName: "cut_fades_box"
