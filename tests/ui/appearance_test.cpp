@@ -4,7 +4,9 @@
 #include <QPalette>
 #include <QQmlComponent>
 #include <cstring>
+#include <vector>
 
+#include "contrast.h"
 #include "window_fixture.h"
 
 namespace tovexa::ui::testing {
@@ -255,6 +257,101 @@ TEST_P(FitTest, TheTimesFitTheirFields) {
 INSTANTIATE_TEST_SUITE_P(Window, FitTest,
                          ::testing::Values(FitCase{"system font", 1.0},
                                            FitCase{"a quarter larger system font", 1.25}),
+                         ByWhy{});
+
+// A system theme of the given window colour, its texts in whichever of black
+// and white reads better on it.
+QPalette theme_of(const QColor& window) {
+    const QColor text = contrast(window, Qt::black) >= contrast(window, Qt::white) ? QColor(Qt::black)
+                                                                                  : QColor(Qt::white);
+    QPalette p(text, window);
+    p.setColor(QPalette::Base, window);
+    p.setColor(QPalette::Text, text);
+    return p;
+}
+
+const QQuickItem* find_by_text(const QQuickItem* item, const QString& text) {
+    if (item->property("text").toString() == text)
+        return item;
+    for (const QQuickItem* child : item->childItems())
+        if (const QQuickItem* found = find_by_text(child, text))
+            return found;
+    return nullptr;
+}
+
+struct ThemeCase {
+    const char* why;
+    const char* window;
+};
+
+class ThemeContrastTest : public WindowTest, public ::testing::WithParamInterface<ThemeCase> {
+protected:
+    void SetUp() override {
+        QGuiApplication::setPalette(theme_of(QColor(GetParam().window)));
+        WindowTest::SetUp();
+    }
+    void TearDown() override { QGuiApplication::setPalette(QPalette()); }
+
+    // What a text is read on: the window colour, under the faint fill of a
+    // box around it, if any (the style gives the group box one).
+    QColor read_on(const QQuickItem* text) const {
+        QColor under = window->color();
+        std::vector<QColor> fills;
+        for (const QQuickItem* box = text->parentItem(); box != nullptr; box = box->parentItem()) {
+            auto* background = box->property("background").value<QQuickItem*>();
+            if (background != nullptr && background->property("color").isValid())
+                fills.push_back(background->property("color").value<QColor>());
+        }
+        for (auto fill = fills.rbegin(); fill != fills.rend(); ++fill) {
+            const double a = fill->alphaF();
+            under = QColor::fromRgbF(static_cast<float>(under.redF() * (1 - a) + fill->redF() * a),
+                                     static_cast<float>(under.greenF() * (1 - a) + fill->greenF() * a),
+                                     static_cast<float>(under.blueF() * (1 - a) + fill->blueF() * a));
+        }
+        return under;
+    }
+    void expect_readable(const char* what, const QQuickItem* label) {
+        ASSERT_NE(label, nullptr) << what;
+        const QColor text = label->property("color").value<QColor>();
+        const QColor background = read_on(label);
+        EXPECT_GE(contrast(text, background), 4.5)
+            << what << ": " << text.name().toStdString() << " on " << background.name().toStdString();
+    }
+};
+
+TEST_P(ThemeContrastTest, EveryColouredTextReachesAaOnTheSystemsWindow) {
+    expect_readable("device line, nothing found", item("device_line"));
+    contract.set_device_connected(true);
+    settle();
+    expect_readable("device line, not read", item("device_line"));
+    show_board();
+    expect_readable("device line, read", item("device_line"));
+    expect_readable("label", find_by_text(window->contentItem(), q("Sons stockés :")));
+
+    contract.set_sound_count(3);
+    contract.set_audio_path("/a.wav");
+    contract.set_analysis_text("Trop long : 130.2 s pour 119.6 s libres");
+    contract.set_analysis_tone(ANALYSIS_WARNING);
+    settle();
+    expect_readable("limit notice", item("limit_notice"));
+    expect_readable("analysis, too long", item("analysis_line"));
+    contract.set_analysis_tone(ANALYSIS_ERROR);
+    settle();
+    expect_readable("analysis, not decodable", item("analysis_line"));
+
+    window->setProperty("current_tab", 1);
+    contract.set_standin_notice("Ce logiciel ne contient qu'un firmware de remplacement.");
+    settle();
+    expect_readable("stand-in notice", item("standin_notice"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, ThemeContrastTest,
+                         ::testing::Values(ThemeCase{"mid grey", "#7F7F7F"},
+                                           ThemeCase{"a shade lighter than mid grey", "#8A8A8A"},
+                                           ThemeCase{"a shade darker than mid grey", "#6A6A6A"},
+                                           ThemeCase{"dark grey", "#4A4A4A"},
+                                           ThemeCase{"dark", "#323232"},
+                                           ThemeCase{"light", "#F6F5F4"}),
                          ByWhy{});
 
 }  // namespace
