@@ -264,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Window, FitTest,
 QPalette theme_of(const QColor& window) {
     const QColor text = contrast(window, Qt::black) >= contrast(window, Qt::white) ? QColor(Qt::black)
                                                                                   : QColor(Qt::white);
-    QPalette p(text, window);
-    p.setColor(QPalette::Base, window);
-    p.setColor(QPalette::Text, text);
+    QPalette p(window);  // buttons and shades of the window's colour
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(role, text);
     return p;
 }
 
