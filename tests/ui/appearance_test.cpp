@@ -254,6 +254,21 @@ TEST_P(FitTest, TheTimesFitTheirFields) {
     }
 }
 
+// The confirmation's card keeps its fixed size: its texts and buttons stay
+// inside it, across and down.
+TEST_P(FitTest, TheConfirmationHoldsItsTextsAndButtons) {
+    window->setProperty("format_confirm_open", true);
+    settle();
+    const QQuickItem* card = item("confirm_card");
+    ASSERT_TRUE(card->isVisible());
+    const QRectF inside = scene_rect(card);
+    QStringList out;
+    collect_overflows(card, inside.right(), out);
+    EXPECT_EQ(out, QStringList());
+    for (const char* name : {"cancel_button", "erase_button"})
+        EXPECT_LE(scene_rect(item(name)).bottom(), inside.bottom() + 0.5) << name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Window, FitTest,
                          ::testing::Values(FitCase{"system font", 1.0},
                                            FitCase{"a quarter larger system font", 1.25}),
