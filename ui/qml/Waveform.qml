@@ -131,46 +131,50 @@ ColumnLayout {
             FocusFrame {}
         }
     }
-    // The part's times, then the fades: side by side where the window is
-    // wide enough, the fades on a line of their own where it is not.
-    Flow {
+    // The part's times and the fades on one line where they fit; else the
+    // fades on a line of their own, below the times. Its width never pushes
+    // the waveform's, which tells it the room there is.
+    GridLayout {
         Layout.fillWidth: true
-        spacing: 6
-        enabled: waveform.why_disabled === ""
-
-        RowLayout {
-            spacing: 6
-            Label { text: "Début" }
-            SecondsField {
-                objectName: "start_field"
-                name: "Début"
-                value: waveform.contract.selection_start
-                onMoved: (seconds) => waveform.contract.selection_start = seconds
-            }
-            Label { text: "Fin" }
-            SecondsField {
-                objectName: "end_field"
-                name: "Fin"
-                value: waveform.contract.selection_end
-                onMoved: (seconds) => waveform.contract.selection_end = seconds
-            }
+        Layout.minimumWidth: 0
+        Layout.maximumWidth: implicitWidth
+        readonly property real one_line_width: {
+            let width = (children.length - 1) * columnSpacing
+            for (let i = 0; i < children.length; ++i)
+                width += children[i].implicitWidth
+            return width
         }
-        RowLayout {
-            spacing: 6
-            Label { text: "Fondu d'entrée" }
-            SecondsField {
-                objectName: "fade_in_field"
-                name: "Fondu d'entrée"
-                value: waveform.contract.fade_in
-                onMoved: (seconds) => waveform.contract.fade_in = Math.max(0, seconds)
-            }
-            Label { text: "Fondu de sortie" }
-            SecondsField {
-                objectName: "fade_out_field"
-                name: "Fondu de sortie"
-                value: waveform.contract.fade_out
-                onMoved: (seconds) => waveform.contract.fade_out = Math.max(0, seconds)
-            }
+        columns: one_line_width <= waveform.width ? 8 : 4
+        columnSpacing: 6
+        rowSpacing: 6
+        enabled: waveform.why_disabled === ""
+        Label { text: "Début" }
+        SecondsField {
+            objectName: "start_field"
+            name: "Début"
+            value: waveform.contract.selection_start
+            onMoved: (seconds) => waveform.contract.selection_start = seconds
+        }
+        Label { text: "Fin" }
+        SecondsField {
+            objectName: "end_field"
+            name: "Fin"
+            value: waveform.contract.selection_end
+            onMoved: (seconds) => waveform.contract.selection_end = seconds
+        }
+        Label { text: "Fondu d'entrée" }
+        SecondsField {
+            objectName: "fade_in_field"
+            name: "Fondu d'entrée"
+            value: waveform.contract.fade_in
+            onMoved: (seconds) => waveform.contract.fade_in = Math.max(0, seconds)
+        }
+        Label { text: "Fondu de sortie" }
+        SecondsField {
+            objectName: "fade_out_field"
+            name: "Fondu de sortie"
+            value: waveform.contract.fade_out
+            onMoved: (seconds) => waveform.contract.fade_out = Math.max(0, seconds)
         }
     }
     CheckBox {
