@@ -1,6 +1,5 @@
 #include "board/confirm_change.h"
 
-#include <span>
 #include <string>
 
 #include "board/records.h"
@@ -15,11 +14,6 @@ std::string blocks_text(std::uint64_t blocks) {
 // "0 son", "1 son", "2 sons".
 std::string sounds_text(std::size_t count) {
     return std::to_string(count) + (count > 1 ? " sons" : " son");
-}
-
-std::string kept_sound_name(std::string_view sent_name) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(sent_name.data());
-    return decode_sound_name(std::span(bytes, sent_name.size()));
 }
 
 }  // namespace
@@ -38,7 +32,7 @@ Status confirm_sound(const BoardInfo& before, const BoardInfo& after, std::strin
     }
     // The board lists its sounds in the order they were stored.
     const SoundEntry& added = after.sound_entries.back();
-    const std::string expected_name = kept_sound_name(sent_name);
+    const std::string expected_name = stored_sound_name(sent_name);
     if (added.name != expected_name) {
         return fail("le bruiteur a enregistré le son sous le nom « " + added.name +
                     " » au lieu de « " + expected_name + " »");

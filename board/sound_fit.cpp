@@ -1,5 +1,7 @@
 #include "board/sound_fit.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "audio/board_format.h"
@@ -17,6 +19,11 @@ float SoundFit::seconds_free() const {
 
 std::uint64_t sound_bytes(std::size_t pages) {
     return BLANK_PAGE_BYTES + std::uint64_t{pages} * audio::PAGE_BYTES;
+}
+
+std::uint32_t listed_sound_size(std::size_t pages) {
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(sound_bytes(pages), std::numeric_limits<std::uint32_t>::max()));
 }
 
 std::uint32_t sound_blocks(std::size_t pages) {

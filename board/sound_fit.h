@@ -33,6 +33,10 @@ struct SoundFit {
 
 // The blank page and `pages` pages of 255 bytes.
 std::uint64_t sound_bytes(std::size_t pages);
+// The size a board lists for a sound of `pages` pages: every data byte it
+// was sent, the blank page's too (at most 2^32 - 1). The listing is what a
+// sound is known by afterwards, so a write states it before it starts.
+std::uint32_t listed_sound_size(std::size_t pages);
 // A partial block counts whole.
 std::uint32_t sound_blocks(std::size_t pages);
 

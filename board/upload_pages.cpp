@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/confirm_change.h"
+#include "board/records.h"
 #include "board/sound_fit.h"
 
 namespace tovexa::board {
@@ -12,13 +13,20 @@ namespace {
 // read on, once the record allows the sound.
 Status send_sound(serial::SerialLink& link, const BoardInfo& before, const std::string& name,
                   std::span<const audio::SoundPage> pages, const PercentSink& progress,
-                  const BoardEnvironment& environment) {
+                  const BoardEnvironment& environment, const WriteObserver& observer) {
     if (auto fits = fit_status(sound_fit(before, pages.size())); !fits)
         return fits;
     link.set_timeout(serial::LONG_TIMEOUT);
 
-    if (auto s = send_request(link, CMD_SOUND_BEGIN, sound_header(environment.now_stamp(), name));
-        !s) {
+    // The date is taken once: the header carries it and the listing will
+    // show it, and whoever records the write needs the same one.
+    const DateStamp stamp = environment.now_stamp();
+    if (observer.before_first_byte) {
+        observer.before_first_byte(SoundWrite{before, name, stored_sound_name(name), stamp,
+                                              before.sound_entries.size() + 1,
+                                              listed_sound_size(pages.size()), pages});
+    }
+    if (auto s = send_request(link, CMD_SOUND_BEGIN, sound_header(stamp, name)); !s) {
         return s;
     }
     if (auto reply = read_reply(link); !reply)
@@ -59,7 +67,8 @@ Bytes sound_header(const DateStamp& stamp, std::string_view name) {
 
 Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::string& port,
                                const std::string& name, std::span<const audio::SoundPage> pages,
-                               const PercentSink& progress, const BoardEnvironment& environment) {
+                               const PercentSink& progress, const BoardEnvironment& environment,
+                               const WriteObserver& observer) {
     // Refused before the port is opened, whoever packed the pages.
     if (pages.empty())
         return fail(audio::EMPTY_SOUND_TEXT);
@@ -70,21 +79,22 @@ Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::st
     if (!before)
         return before;
     return upload_pages_on({std::move(*link), std::move(*before)}, connector, port, name, pages,
-                           progress, environment);
+                           progress, environment, observer);
 }
 
 Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector& connector,
                                   const std::string& port, const std::string& name,
                                   std::span<const audio::SoundPage> pages,
                                   const PercentSink& progress,
-                                  const BoardEnvironment& environment) {
+                                  const BoardEnvironment& environment,
+                                  const WriteObserver& observer) {
     if (pages.empty())
         return fail(audio::EMPTY_SOUND_TEXT);
     const BoardInfo before = reading.record;
     // Taken by value: the write's link is closed when it returns, before the
     // confirming reading opens the port again.
     const auto send_and_close = [&](BoardReading held) {
-        return send_sound(held.link, held.record, name, pages, progress, environment);
+        return send_sound(held.link, held.record, name, pages, progress, environment, observer);
     };
     if (auto sent = send_and_close(std::move(reading)); !sent)
         return std::move(sent).take_error();
@@ -95,6 +105,8 @@ Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector&
         !confirmed) {
         return std::move(confirmed).take_error();
     }
+    if (observer.confirmed)
+        observer.confirmed(after->sound_entries.back(), *after);
     return after;
 }
 

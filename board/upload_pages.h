@@ -15,6 +15,7 @@
 #include "board/board_info.h"
 #include "board/frame.h"
 #include "board/operations.h"
+#include "board/write_observer.h"
 #include "common/result.h"
 #include "serial/port_device.h"
 
@@ -37,11 +38,16 @@ private:
 
 Bytes sound_header(const DateStamp& stamp, std::string_view name);
 
-// The record read after the write, once it lists the new sound.
+// The record read after the write, once it lists the new sound. The pages
+// may come from a file just decoded or from a sound written before (read
+// back whole from the journal): they are sent as they are, under `name`,
+// with the date of this write. `observer` hears of the sound before its
+// first byte and once the listing confirms it.
 Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::string& port,
                                const std::string& name, std::span<const audio::SoundPage> pages,
                                const PercentSink& progress,
-                               const BoardEnvironment& environment = {});
+                               const BoardEnvironment& environment = {},
+                               const WriteObserver& observer = {});
 
 // The same write on the link of a reading just made (read_board_keeping_link),
 // whose record decides whether the sound may go: one restart fewer than
@@ -50,6 +56,7 @@ Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector&
                                   const std::string& port, const std::string& name,
                                   std::span<const audio::SoundPage> pages,
                                   const PercentSink& progress,
-                                  const BoardEnvironment& environment = {});
+                                  const BoardEnvironment& environment = {},
+                                  const WriteObserver& observer = {});
 
 }  // namespace tovexa::board

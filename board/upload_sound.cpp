@@ -45,7 +45,8 @@ Result<std::vector<std::int16_t>> decode_for_board(const std::string& audio_path
 Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::string& port,
                                const std::string& audio_path, const PercentSink& progress,
                                const BoardEnvironment& environment,
-                               const audio::ConversionOptions& options, const BoardInfo* record) {
+                               const audio::ConversionOptions& options, const BoardInfo* record,
+                               const WriteObserver& observer) {
     // With the record the caller saw, a sound that cannot go on the board is
     // refused before the port is touched; the write checks again against the
     // record it reads itself.
@@ -61,7 +62,8 @@ Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::st
         if (auto fits = fit_status(sound_fit(*record, pages.size())); !fits)
             return std::move(fits).take_error();
     }
-    return upload_pages(connector, port, sound_name_for(audio_path), pages, progress, environment);
+    return upload_pages(connector, port, sound_name_for(audio_path), pages, progress, environment,
+                        observer);
 }
 
 Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
@@ -91,7 +93,7 @@ Result<BoardInfo> read_and_upload_sound(const serial::Connector& connector,
     if (steps.writing)
         steps.writing();
     return upload_pages_on(std::move(*reading), connector, port, sound_name_for(audio_path), pages,
-                           steps.percent, environment);
+                           steps.percent, environment, steps.observer);
 }
 
 }  // namespace tovexa::board

@@ -36,7 +36,8 @@ Result<BoardInfo> upload_sound(const serial::Connector& connector, const std::st
                                const std::string& audio_path, const PercentSink& progress,
                                const BoardEnvironment& environment = {},
                                const audio::ConversionOptions& options = {},
-                               const BoardInfo* record = nullptr);
+                               const BoardInfo* record = nullptr,
+                               const WriteObserver& observer = {});
 
 // What read_and_upload_sound tells as it goes; any may be left empty.
 struct WriteSteps {
@@ -45,6 +46,7 @@ struct WriteSteps {
     std::function<void()> writing;                            // the sound fits: the header goes
     PercentSink percent;
     SilenceCheck silent_board;  // asked as read_board_info asks it
+    WriteObserver observer;     // the sound before its first byte, and once confirmed
 };
 
 // For a caller that has not read the board yet: reads it (retried as

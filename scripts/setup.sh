@@ -10,15 +10,15 @@ DEBIAN_PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qttest
   libavformat-dev libavcodec-dev libavutil-dev
-  libserialport-dev zlib1g-dev
+  libserialport-dev zlib1g-dev libsqlite3-dev nettle-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
   ffmpeg sox hyperfine time
-  help2man lintian desktop-file-utils strace file bash-completion
+  lintian desktop-file-utils strace file bash-completion man-db bsdextrautils python3
 )
 
-HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox librsvg hyperfine)
+HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib sqlite nettle googletest google-benchmark sox librsvg hyperfine)
 
 missing_debian_packages() {
   local pkg

@@ -187,7 +187,7 @@ Reply BoardApplication::begin_sound(std::span<const std::uint8_t> payload) {
 void BoardApplication::sound_data(std::span<const std::uint8_t> page) {
     if (!pending_)
         return;
-    pending_->size += static_cast<std::uint32_t>(page.size());
+    pending_->data.insert(pending_->data.end(), page.begin(), page.end());
 }
 
 Reply BoardApplication::end_sound() {
@@ -195,7 +195,8 @@ Reply BoardApplication::end_sound() {
         return refusal(REASON_NO_SOUND);
     StoredSound sound;
     sound.name = pending_->name;
-    sound.size = pending_->size;
+    sound.size = static_cast<std::uint32_t>(pending_->data.size());
+    sound.data = std::move(pending_->data);
     sound.kind = pending_->kind;
     sound.day = pending_->day;
     sound.month = pending_->month;

@@ -46,7 +46,7 @@ private:
         std::string name;
         std::uint8_t kind = 0;
         std::uint8_t day = 0, month = 0, year = 0, hour = 0;
-        std::uint32_t size = 0;  // every data byte received, the blank page's too
+        Bytes data;  // every data byte received, the blank page's too
     };
 
     std::optional<Reply> handle(std::uint8_t code, std::span<const std::uint8_t> payload);

@@ -4,6 +4,7 @@
 //   TOVEXA-SIMULATED-BOARD 1
 //   format_date <hex bytes>
 //   sound <hex name> <size> <start> <kind> <day> <month> <year> <hour>   (0..n lines)
+//   data <hex bytes>      (after a sound line: the data bytes it received)
 //   flash <hex bytes, SIM_FLASH_SIZE of them>
 //   end
 
@@ -103,6 +104,13 @@ bool SimulatedBoard::take_state(const std::string& text) {
                     return false;
             }
             sounds.push_back(std::move(sound));
+        } else if (key == "data") {
+            // A state written before the boards kept their pages has none.
+            std::string bytes;
+            if (sounds.empty() || !sounds.back().data.empty() || !(in >> word) ||
+                !from_hex(word, bytes))
+                return false;
+            sounds.back().data.assign(bytes.begin(), bytes.end());
         } else if (key == "flash") {
             std::string bytes;
             if (!(in >> word) || !from_hex(word, bytes) || bytes.size() != SIM_FLASH_SIZE)
@@ -132,6 +140,12 @@ std::string SimulatedBoard::state_text() const {
         out << "sound " << hex_word(s.name) << ' ' << s.size << ' ' << s.start << ' '
             << unsigned(s.kind) << ' ' << unsigned(s.day) << ' ' << unsigned(s.month) << ' '
             << unsigned(s.year) << ' ' << unsigned(s.hour) << '\n';
+        if (!s.data.empty()) {
+            out << "data "
+                << to_hex(std::string_view(reinterpret_cast<const char*>(s.data.data()),
+                                           s.data.size()))
+                << '\n';
+        }
     }
     out << "flash "
         << to_hex(std::string_view(reinterpret_cast<const char*>(flash_.data()), flash_.size()))

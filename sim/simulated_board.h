@@ -41,6 +41,11 @@ struct StoredSound {
     std::uint32_t start = 0;
     std::uint8_t kind = 0;
     std::uint8_t day = 0, month = 0, year = 0, hour = 0;
+    // Every data byte received for it, in order: the blank page, then its
+    // pages as they came, so that a test can compare them with what was
+    // meant to be written. Empty for a sound put there by a test, or kept
+    // by a state file older than the pages.
+    Bytes data{};
     friend bool operator==(const StoredSound&, const StoredSound&) = default;
 };
 
@@ -87,7 +92,10 @@ public:
         return use(faults_);
     }
     std::vector<ReceivedRequest> received() const;
+    // Also pulls the cable when the faults ask for it at this request.
     void record_request(std::uint8_t code, std::span<const std::uint8_t> payload);
+    // Whether the cable has been pulled: the port then fails as a device gone.
+    bool unplugged() const;
 
     // The microcontroller's flash, SIM_FLASH_SIZE bytes. `edit_flash` changes
     // it under the lock and saves the board afterwards.

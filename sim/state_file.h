@@ -6,6 +6,7 @@
 // that a crash leaves the old state or the new one, never half of one. A
 // path that is a symbolic link names its target: that is what is replaced.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,9 @@ namespace tovexa::sim {
 
 // What a port held by another process says, as the real port's open does.
 inline constexpr const char* LOCK_HELD_TEXT = "Unable to acquire exclusive lock on serial port";
-// Far above a real state (about 70 kB): anything larger is not one.
-inline constexpr std::size_t MAX_STATE_BYTES = 1 << 20;
+// Far above a real state (the flash, about 70 kB, and the sounds' data in
+// hexadecimal, at most twice the board's 8 MB): anything larger is not one.
+inline constexpr std::size_t MAX_STATE_BYTES = std::size_t{64} << 20;
 
 class StateFile {
 public:

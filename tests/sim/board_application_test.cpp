@@ -14,6 +14,11 @@ Bytes header(std::string_view name, std::array<std::uint8_t, 4> date = {5, 6, 26
     return h;
 }
 
+// Each page its own bytes, so that pages swapped or dropped show.
+Bytes page(std::size_t i) {
+    return Bytes(255, static_cast<std::uint8_t>(0x80 + i));
+}
+
 struct ApplicationTest : SimFixture {
     // Header, blank page, `pages` data pages of 255 bytes, end request.
     Result<board::BoardFrame> upload(serial::SerialLink& link, std::string_view name,
@@ -22,7 +27,7 @@ struct ApplicationTest : SimFixture {
             return begun;
         EXPECT_TRUE(board::send_request(link, board::CMD_SOUND_DATA, Bytes(256, 0xFF)));
         for (std::size_t i = 0; i < pages; ++i) {
-            EXPECT_TRUE(board::send_request(link, board::CMD_SOUND_DATA, Bytes(255, 0x80)));
+            EXPECT_TRUE(board::send_request(link, board::CMD_SOUND_DATA, page(i)));
         }
         return ask(link, board::CMD_SOUND_END, {0x00});
     }
@@ -35,10 +40,14 @@ TEST_F(ApplicationTest, StoresAnUploadedSoundAndListsIt) {
     EXPECT_NE(end->code, ERROR_REPLY_CODE);
 
     // Name cut to the record's 16 bytes; every data byte counts, the blank
-    // page's too.
-    EXPECT_EQ(
-        board->sounds(),
-        (std::vector<StoredSound>{{"A_very_long_soun", 256 + 3 * 255, 0, 0x21, 5, 6, 26, 17}}));
+    // page's too, and is kept as it came.
+    Bytes data(256, 0xFF);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const Bytes p = page(i);
+        data.insert(data.end(), p.begin(), p.end());
+    }
+    EXPECT_EQ(board->sounds(), (std::vector<StoredSound>{{"A_very_long_soun", 256 + 3 * 255, 0,
+                                                          0x21, 5, 6, 26, 17, data}}));
     EXPECT_EQ(board->used_blocks(), 1u);
 
     auto listed = board::list_sounds(link);

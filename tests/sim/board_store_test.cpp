@@ -27,6 +27,9 @@ std::string file_text(const std::string& path) {
     return text.str();
 }
 
+// A flash line of the right size, so that a state is judged by its other lines.
+const std::string FLASH_LINE = "flash " + std::string(2 * SIM_FLASH_SIZE, 'f') + "\n";
+
 struct StoreTest : ::testing::Test {
     fs::path dir = fs::temp_directory_path() /
                    ("tovexa-sim-" + std::to_string(::getpid()) + "-" +
@@ -54,6 +57,33 @@ TEST_F(StoreTest, EveryCompletedChangeSurvivesARestart) {
         f[100] = 0x42;
         return f;
     }());
+}
+
+TEST_F(StoreTest, TheDataASoundReceivedSurvivesARestart) {
+    Bytes data(256, 0xFF);
+    for (int i = 0; i < 600; ++i)
+        data.push_back(static_cast<std::uint8_t>(i * 7));
+    const StoredSound with_data{"data", 856, 0, 0x21, 1, 2, 26, 3, data};
+    const StoredSound without{"none", 4096, 0, 0x21, 1, 2, 26, 4};
+    {
+        SimulatedBoard board(path);
+        ASSERT_TRUE(board.store_sound(with_data));
+        ASSERT_TRUE(board.store_sound(without));
+    }
+    SimulatedBoard reloaded;
+    ASSERT_TRUE(reloaded.load(path));
+    ASSERT_EQ(reloaded.sounds().size(), 2u);
+    EXPECT_EQ(reloaded.sounds()[0].data, data);
+    EXPECT_EQ(reloaded.sounds()[1], (StoredSound{"none", 4096, 4096, 0x21, 1, 2, 26, 4}));
+}
+
+TEST_F(StoreTest, AStateWrittenBeforeTheDataWasKeptStillLoads) {
+    std::ofstream(path, std::ios::binary)
+        << "TOVEXA-SIMULATED-BOARD 1\nformat_date 41\nsound 6f6c64 5000 0 33 9 8 26 7\n"
+        << FLASH_LINE << "end\n";
+    SimulatedBoard board;
+    ASSERT_TRUE(board.load(path));
+    EXPECT_EQ(board.sounds(), (std::vector<StoredSound>{{"old", 5000, 0, 0x21, 9, 8, 26, 7}}));
 }
 
 TEST_F(StoreTest, NamesWithAnyBytesRoundTrip) {
@@ -94,7 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFileCase{"flash of the wrong size", GOOD_HEAD + "flash ffff\nend\n"},
                       BadFileCase{"a byte field out of range",
                                   "TOVEXA-SIMULATED-BOARD 1\nsound 41 1 0 300 1 1 1 1\nend\n"},
-                      BadFileCase{"odd hex", "TOVEXA-SIMULATED-BOARD 1\nformat_date 4\nend\n"}));
+                      BadFileCase{"odd hex", "TOVEXA-SIMULATED-BOARD 1\nformat_date 4\nend\n"},
+                      BadFileCase{"data of no sound",
+                                  "TOVEXA-SIMULATED-BOARD 1\ndata ff\n" + FLASH_LINE + "end\n"},
+                      BadFileCase{"a sound's data twice",
+                                  GOOD_HEAD + "data ff\ndata ff\n" + FLASH_LINE + "end\n"},
+                      BadFileCase{"data in odd hex",
+                                  GOOD_HEAD + "data f\n" + FLASH_LINE + "end\n"}));
 
 // Each test sets the variables it needs; none leaks into the next.
 struct EnvironmentTest : StoreTest {
