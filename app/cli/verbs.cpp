@@ -106,7 +106,7 @@ const std::vector<VerbEntry>& verb_table() {
          .name = "flash",
          .summary = "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au "
                     "logiciel, ou avec le fichier du fabricant ; chaque unité copiée est comparée "
-                    "à ce qui a été envoyé (sauf pour un firmware protégé en lecture).",
+                    "à ce qui a été envoyé.",
          .options = {PORT_OPTION,
                      ALL_OPTION,
                      {.name = "image",
