@@ -30,6 +30,11 @@ std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports);
 bool is_simulated(const PortEntry& port);
 // "CH340 (1A86:7523) en 1-1.2"
 std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip);
-std::string installed_rule(const SystemSnapshot& snapshot);  // empty when none
+// The udev rules that udev reads: the first file of each name, when it holds
+// rules rather than masks them.
+std::vector<const UdevRuleFile*> rules_in_effect(const SystemSnapshot& snapshot);
+std::string installed_rule(const SystemSnapshot& snapshot);  // empty when udev reads none
+// Whether Tovexa's rule is read, and what to do when it is missing or masked.
+Finding rule_finding(const SystemSnapshot& snapshot);
 
 }  // namespace tovexa::app::doctor

@@ -21,14 +21,15 @@ const KernelModule* module_named(const SystemSnapshot& snapshot, const std::stri
     return nullptr;
 }
 
-// brltty's rule file; with a product id, only when its rules match that chip.
-const UdevRule* brltty_rule(const SystemSnapshot& snapshot,
-                            std::optional<std::uint16_t> product_id = std::nullopt) {
-    for (const UdevRule& rule : snapshot.udev_rules) {
-        const auto& named = rule.wch_product_ids;
-        if (rule.path.find("brltty") != std::string::npos &&
+// brltty's rule file, when udev reads it; with a product id, only when its
+// rules match that chip.
+const UdevRuleFile* brltty_rule(const SystemSnapshot& snapshot,
+                                std::optional<std::uint16_t> product_id = std::nullopt) {
+    for (const UdevRuleFile* rule : rules_in_effect(snapshot)) {
+        const auto& named = rule->wch_product_ids;
+        if (rule->path.find("brltty") != std::string::npos &&
             (!product_id || std::find(named.begin(), named.end(), *product_id) != named.end()))
-            return &rule;
+            return rule;
     }
     return nullptr;
 }
@@ -49,7 +50,7 @@ std::string unbound_cause(const SystemSnapshot& snapshot, const UsbDevice& devic
                " » et lancez sudo modprobe " + module_name + REPLUG;
     // brltty, started by its rule when the device appears, takes it from the
     // driver and leaves it driverless when it exits: replugging only repeats that.
-    if (const UdevRule* rule = brltty_rule(snapshot, device.product_id))
+    if (const UdevRuleFile* rule = brltty_rule(snapshot, device.product_id))
         return "aucun pilote : brltty, le service des afficheurs braille, l'a sans doute pris puis "
                "relâché en s'arrêtant : sa règle udev " +
                rule->path + " reconnaît ce " + chip.name +
@@ -81,7 +82,7 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
     // has left it without a driver. It runs as another user, so its name is
     // what can be seen, not its descriptors.
     if ((claimed || !driver) && is_running(snapshot, "brltty")) {
-        const UdevRule* rule = brltty_rule(snapshot);
+        const UdevRuleFile* rule = brltty_rule(snapshot);
         return {Severity::Problem,
                 label +
                     "brltty, le service des afficheurs braille, s'en est emparé à la place "
@@ -107,14 +108,6 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
 std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip) {
     return std::string(chip.name) + " (" + hex_id(device.vendor_id) + ":" +
            hex_id(device.product_id) + ") en " + device.location;
-}
-
-std::string installed_rule(const SystemSnapshot& snapshot) {
-    for (const UdevRule& rule : snapshot.udev_rules) {
-        if (rule.path.ends_with(std::string("/") + RULE_FILE_NAME))
-            return rule.path;
-    }
-    return {};
 }
 
 void check_linux_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
@@ -143,14 +136,7 @@ void check_linux_services(const SystemSnapshot& snapshot, std::vector<Finding>& 
                                    "udev ") +
                            RULE_FILE_NAME +
                            ", qui lui fait ignorer le TOVEX (ENV{ID_MM_DEVICE_IGNORE}=\"1\")."});
-    if (!rule.empty())
-        out.push_back({Severity::Ok, "Règle udev installée : " + rule + "."});
-    else
-        out.push_back({Severity::Notice,
-                       std::string("Règle udev ") + RULE_FILE_NAME +
-                           " absente — copiez-la dans /etc/udev/rules.d/, puis sudo udevadm "
-                           "control --reload et sudo udevadm trigger (voir le README) : elle "
-                           "donne le port à l'utilisateur connecté et écarte ModemManager."});
+    out.push_back(rule_finding(snapshot));
 }
 
 }  // namespace tovexa::app::doctor

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #endif
 
@@ -14,8 +15,8 @@
 #include <cstdio>
 #include <cctype>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <utility>
 
 #include "app/doctor/usb_serial_chips.h"
 
@@ -24,10 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the rules and module settings of packages and of the administrator
-// live, the administrator's first.
-constexpr std::array<const char*, 3> UDEV_RULE_DIRS = {"etc/udev/rules.d", "usr/lib/udev/rules.d",
-                                                       "lib/udev/rules.d"};
+// Where udev reads rules, in its order: the administrator's, the running
+// system's, then the packages'. A name in an earlier folder hides it in the
+// later ones.
+constexpr std::array<const char*, 5> UDEV_RULE_DIRS = {
+    "etc/udev/rules.d", "run/udev/rules.d", "usr/local/lib/udev/rules.d", "usr/lib/udev/rules.d",
+    "lib/udev/rules.d"};
+// Where the module settings of the administrator and of packages live, the
+// administrator's first.
 constexpr std::array<const char*, 4> MODPROBE_DIRS = {"etc/modprobe.d", "run/modprobe.d",
                                                       "usr/lib/modprobe.d", "lib/modprobe.d"};
 
@@ -291,23 +296,60 @@ std::vector<std::uint16_t> wch_products_named(const fs::path& file) {
     return products;
 }
 
-// As udev picks them: by file name, the first folder wins, and a link to
-// /dev/null there masks the name.
-std::vector<UdevRule> read_udev_rules(const fs::path& root) {
-    std::vector<UdevRule> rules;
-    std::set<std::string> seen;
+// How many links the kernel follows before it gives up with ELOOP.
+constexpr int MAX_LINKS = 40;
+
+// A rule file as udev meets it when it opens it: links followed, an absolute
+// one from `root`. The file reached, for one that holds rules.
+std::pair<RuleFileKind, fs::path> open_like_udev(const fs::path& root, std::string at) {
+    for (int links = 0; links <= MAX_LINKS; ++links) {
+        if (at == "/dev/null")
+            return {RuleFileKind::NullDevice, {}};
+        const fs::path file = under(root, at);
+        struct stat facts {};
+        if (::lstat(file.c_str(), &facts) != 0)
+            return {RuleFileKind::Missing, {}};
+        if (S_ISLNK(facts.st_mode)) {
+            std::error_code error;
+            const fs::path target = fs::read_symlink(file, error);
+            if (error)
+                return {RuleFileKind::Missing, {}};
+            at = (target.is_absolute() ? target : fs::path(at).parent_path() / target)
+                     .lexically_normal()
+                     .string();
+            continue;
+        }
+        if (S_ISCHR(facts.st_mode) && facts.st_rdev == makedev(1, 3))
+            return {RuleFileKind::NullDevice, {}};
+        if (S_ISREG(facts.st_mode) && facts.st_size == 0)
+            return {RuleFileKind::Empty, {}};
+        return {RuleFileKind::Rules, file};
+    }
+    return {RuleFileKind::Missing, {}};
+}
+
+std::vector<UdevRuleFile> read_udev_rule_files(const fs::path& root) {
+    std::vector<UdevRuleFile> files;
     for (const char* dir : UDEV_RULE_DIRS) {
         for (const std::string& name : names_in(root / dir)) {
-            if (!name.ends_with(".rules") || !seen.insert(name).second)
-                continue;
-            const fs::path file = root / dir / name;
             std::error_code error;
-            if (fs::read_symlink(file, error) == "/dev/null")
+            const fs::path file = root / dir / name;
+            // udev passes folders by.
+            if (!name.ends_with(".rules") || fs::is_directory(fs::symlink_status(file, error)))
                 continue;
-            rules.push_back({system_file(dir, name), wch_products_named(file)});
+            UdevRuleFile rule;
+            rule.path = system_file(dir, name);
+            const fs::path target = fs::read_symlink(file, error);
+            if (!error)
+                rule.link_target = target.string();
+            const auto [kind, reached] = open_like_udev(root, rule.path);
+            rule.kind = kind;
+            if (kind == RuleFileKind::Rules)
+                rule.wch_product_ids = wch_products_named(reached);
+            files.push_back(std::move(rule));
         }
     }
-    return rules;
+    return files;
 }
 
 #ifndef __APPLE__
@@ -346,7 +388,7 @@ SystemSnapshot read_linux_snapshot(const fs::path& root, const User& user,
     snapshot.groups = read_groups(root);
     snapshot.user = user;
     snapshot.modules = read_modules(root);
-    snapshot.udev_rules = read_udev_rules(root);
+    snapshot.udev_rule_files = read_udev_rule_files(root);
     return snapshot;
 }
 
