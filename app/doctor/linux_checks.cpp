@@ -110,32 +110,52 @@ std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip) {
            hex_id(device.product_id) + ") en " + device.location;
 }
 
+// The TOVEX gets what is wrong with it and the way out; another adapter is
+// only named, for a remedy aimed at the TOVEX would send the user astray.
 void check_linux_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
-    bool any = false;
+    bool tovex = false;
+    bool others = false;
     for (const UsbDevice& device : snapshot.usb_devices) {
-        if (const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id)) {
-            out.push_back(device_finding(snapshot, device, *chip));
-            any = true;
+        const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id);
+        if (chip == nullptr)
+            continue;
+        if (!is_tovex_device(device)) {
+            out.push_back(other_adapter_finding(device, *chip));
+            others = true;
+            continue;
         }
+        out.push_back(device_finding(snapshot, device, *chip));
+        tovex = true;
     }
-    if (!any && identified_ports(snapshot.ports).empty())
-        out.push_back({Severity::Notice, NOTHING_PLUGGED_IN});
+    if (!tovex && identified_ports(snapshot.ports).empty())
+        out.push_back(absent_finding(others));
 }
 
 void check_linux_services(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
     const std::string rule = installed_rule(snapshot);
-    if (!is_running(snapshot, "ModemManager"))
+    const std::string keeps_it_off = std::string("installez la règle udev ") + RULE_FILE_NAME +
+                                     ", qui lui fait ignorer le TOVEX "
+                                     "(ENV{ID_MM_DEVICE_IGNORE}=\"1\").";
+    const bool running = is_running(snapshot, "ModemManager");
+    // ModemManager runs as root: under hidepid, not seeing it says nothing.
+    const bool unseen = !running && others_hidden(snapshot);
+    if (unseen && !rule.empty())
+        out.push_back({Severity::Ok, "ModemManager, s'il tourne, ignore le TOVEX : la règle " +
+                                         rule + " le lui demande."});
+    else if (unseen)
+        out.push_back({Severity::Notice, std::string("ModemManager : impossible de savoir s'il "
+                                                     "tourne, ") +
+                                             HIDDEN_PROCESSES + " — " + keeps_it_off});
+    else if (!running)
         out.push_back({Severity::Ok, "ModemManager ne tourne pas."});
     else if (!rule.empty())
         out.push_back({Severity::Ok, "ModemManager tourne, mais la règle " + rule +
                                          " lui fait ignorer le TOVEX."});
     else
         out.push_back({Severity::Problem,
-                       std::string("ModemManager tourne : il sonde chaque nouveau port série et "
-                                   "peut envoyer des octets au bruiteur — installez la règle "
-                                   "udev ") +
-                           RULE_FILE_NAME +
-                           ", qui lui fait ignorer le TOVEX (ENV{ID_MM_DEVICE_IGNORE}=\"1\")."});
+                       "ModemManager tourne : il sonde chaque nouveau port série et peut envoyer "
+                       "des octets au bruiteur — " +
+                           keeps_it_off});
     out.push_back(rule_finding(snapshot));
 }
 

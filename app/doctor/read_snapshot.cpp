@@ -16,6 +16,7 @@
 #include <cctype>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "app/doctor/usb_serial_chips.h"
@@ -155,13 +156,23 @@ std::vector<AclEntry> read_acl(const fs::path& file) {
     return acl;
 }
 
+NodeKind kind_of(mode_t mode) {
+    if (S_ISCHR(mode))
+        return NodeKind::CharacterDevice;
+    if (S_ISREG(mode))
+        return NodeKind::RegularFile;
+    if (S_ISDIR(mode))
+        return NodeKind::Directory;
+    return NodeKind::Other;
+}
+
 DeviceNode read_node(const fs::path& root, const std::string& path) {
     DeviceNode node;
     node.path = path;
     struct stat facts {};
     if (::stat(under(root, path).c_str(), &facts) != 0)
         return node;
-    node.exists = true;
+    node.kind = kind_of(facts.st_mode);
     node.uid = facts.st_uid;
     node.gid = facts.st_gid;
     node.mode = facts.st_mode & 07777;
@@ -169,8 +180,20 @@ DeviceNode read_node(const fs::path& root, const std::string& path) {
     return node;
 }
 
-// The USB ports' nodes, and those of ttys that sysfs shows but the port list
-// may have missed.
+// "ttyUSB0": a name that a USB serial driver gives its ports, which a
+// command run while nothing was plugged in may have taken for a file.
+bool usb_serial_node_name(const std::string& name) {
+    for (const std::string_view prefix : {"ttyUSB", "ttyACM", "ttyCH341USB"}) {
+        if (name.size() > prefix.size() && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](unsigned char c) { return std::isdigit(c); }))
+            return true;
+    }
+    return false;
+}
+
+// The USB ports' nodes, those of ttys that sysfs shows but the port list
+// may have missed, and what /dev holds under a USB serial port's name.
 std::vector<DeviceNode> read_nodes(const fs::path& root, const std::vector<PortEntry>& ports,
                                    const std::vector<UsbDevice>& devices) {
     std::vector<std::string> paths;
@@ -186,10 +209,34 @@ std::vector<DeviceNode> read_nodes(const fs::path& root, const std::vector<PortE
         for (const UsbInterface& interface : device.interfaces)
             std::for_each(interface.tty_nodes.begin(), interface.tty_nodes.end(), add);
     }
+    for (const std::string& name : names_in(root / "dev")) {
+        if (usb_serial_node_name(name))
+            add("/dev/" + name);
+    }
     std::vector<DeviceNode> nodes;
     for (const std::string& path : paths)
         nodes.push_back(read_node(root, path));
     return nodes;
+}
+
+// The options of the last mount on /proc, the one that hides the others.
+std::vector<std::string> read_proc_mount_options(const fs::path& root) {
+    std::ifstream mounts(root / "proc/mounts");
+    std::vector<std::string> options;
+    for (std::string line; std::getline(mounts, line);) {
+        std::stringstream fields(line);
+        std::string source;
+        std::string target;
+        std::string type;
+        std::string listed;
+        if (!(fields >> source >> target >> type >> listed) || target != "/proc" || type != "proc")
+            continue;
+        options.clear();
+        std::stringstream split(listed);
+        for (std::string option; std::getline(split, option, ',');)
+            options.push_back(option);
+    }
+    return options;
 }
 
 std::vector<Group> read_groups(const fs::path& root) {
@@ -385,6 +432,7 @@ SystemSnapshot read_linux_snapshot(const fs::path& root, const User& user,
     snapshot.nodes = read_nodes(root, ports, snapshot.usb_devices);
     snapshot.ports = std::move(ports);
     snapshot.processes = serial::read_processes(root / "proc");
+    snapshot.proc_mount_options = read_proc_mount_options(root);
     snapshot.groups = read_groups(root);
     snapshot.user = user;
     snapshot.modules = read_modules(root);

@@ -49,10 +49,13 @@ struct AclEntry {
     std::uint32_t id;           // User and Group entries only
 };
 
+// What stands at a device node's path.
+enum class NodeKind { Missing, CharacterDevice, RegularFile, Directory, Other };
+
 // A serial port's device node.
 struct DeviceNode {
     std::string path;
-    bool exists = false;
+    NodeKind kind = NodeKind::Missing;
     unsigned uid = 0;
     unsigned gid = 0;
     unsigned mode = 0;          // permission bits
@@ -102,8 +105,13 @@ struct SystemSnapshot {
     Platform platform = Platform::Linux;
     std::vector<PortEntry> ports;  // as list_ports gave them
     std::vector<UsbDevice> usb_devices;
-    std::vector<DeviceNode> nodes;  // of the USB ports and of the ttys sysfs shows
+    // Of the USB ports, of the ttys sysfs shows, and whatever /dev holds under
+    // the names USB serial drivers give their ports.
+    std::vector<DeviceNode> nodes;
     std::vector<serial::ProcessFiles> processes;
+    // The options /proc is mounted with: "hidepid=invisible" hides other
+    // users' processes from all but root and the group of "gid=…".
+    std::vector<std::string> proc_mount_options;
     std::vector<Group> groups;
     User user;
     std::vector<KernelModule> modules;

@@ -81,6 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {masked_by(ETC_RULE,
                              "un lien vers /home/alice/60-tovexa.rules, qui ne mène à aucun "
                              "fichier")}},
+        LinuxCase{"a link's target is printed with its control characters escaped",
+                  [](const FakeTree& tree) {
+                      with_package_rule(tree);
+                      tree.link(ETC_RULE, "/home/alice/a\n\x1b[2Jb");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {masked_by(ETC_RULE,
+                             "un lien vers /home/alice/a\\u{a}\\u{1b}[2Jb, qui ne mène à aucun "
+                             "fichier")}},
         LinuxCase{"an empty file in /run masks it",
                   [](const FakeTree& tree) {
                       with_package_rule(tree);
