@@ -1,0 +1,43 @@
+#include "app/board_reading.h"
+#include "app/cli/board_runs.h"
+#include "app/cli/cli_output.h"
+#include "app/cli/verb_runs.h"
+#include "board/board_display.h"
+
+namespace tovexa::app {
+namespace {
+
+BoardTask info_task(const serial::Connector& connector, InfoRecords* json) {
+    return [&connector, json](const std::string& port, BoardReport& report) -> Status {
+        auto info = read_board(connector, port);
+        if (!info)
+            return std::move(info).take_error();
+        report.name_board(info->serial);
+        if (json) {
+            json->keep(port, std::move(*info));
+            return {};
+        }
+        std::vector<std::string> lines{board::device_line(*info), board::memory_text(*info)};
+        for (const auto& entry : info->sound_entries)
+            lines.push_back(board::sound_line(entry));
+        report.result(lines);
+        return {};
+    };
+}
+
+}  // namespace
+
+int run_info(const HeadlessOptions& options, const serial::Connector& untraced) {
+    auto trace = open_trace(options, {});
+    if (!trace)
+        return failed(trace.error());
+    const serial::Connector connector = trace->wrap(untraced);
+    const auto ports = choose_ports(options);
+    if (!ports)
+        return failed(ports.error());
+    InfoRecords records;
+    InfoRecords* json = options.json ? &records : nullptr;
+    return run_on_ports(*ports, options.all, info_task(connector, json), connector, json);
+}
+
+}  // namespace tovexa::app
