@@ -167,7 +167,8 @@ const std::vector<VerbEntry>& verb_table() {
          "doctor",
          "",
          "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et ce qu'il "
-         "faut faire ; réussit quand le TOVEX s'ouvre.",
+         "faut faire ; ouvre chaque TOVEX branché et réussit quand tous s'ouvrent et que leurs "
+         "bruiteurs ont leur firmware.",
          {TRACE_OPTION}},
     };
     return table;
