@@ -38,8 +38,8 @@ std::string port_values(const PortEntry& port) {
 
 // What identification saw of a port, and the key that made it a TOVEX.
 std::string identification_data(const PortEntry& port, const IdentKey& key) {
-    std::string text = port.port_name + " : " + port_values(port) + " — « " +
-                       std::string(key.key) + " » trouvé dans " + field_name(key.field);
+    std::string text = port.port_name + " : " + port_values(port) + " — « " + std::string(key.key) +
+                       " » trouvé dans " + field_name(key.field);
     if (is_simulated(port))
         text += " (TOVEX simulé, TOVEXA_SIMULATOR)";
     return text + ".";
@@ -77,10 +77,10 @@ bool is_tovex_device(const UsbDevice& device) {
 }
 
 Finding other_adapter_finding(const UsbDevice& device, const UsbSerialChip& chip) {
-    return {Severity::Ok, chip_label(device, chip) + " : un autre adaptateur que le TOVEX (" +
-                              descriptor_values(device.manufacturer, device.product,
-                                                device.serial_number) +
-                              ") — Tovexa le laisse de côté."};
+    return {Severity::Ok,
+            chip_label(device, chip) + " : un autre adaptateur que le TOVEX (" +
+                descriptor_values(device.manufacturer, device.product, device.serial_number) +
+                ") — Tovexa le laisse de côté."};
 }
 
 Finding absent_finding(bool other_wch_chips) {

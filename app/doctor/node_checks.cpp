@@ -54,9 +54,8 @@ std::string access_problem(const SystemSnapshot& snapshot, const DeviceNode& nod
     const bool group_grants = ((node.mode >> 3) & READ_WRITE) == READ_WRITE;
     const bool root_group = group != snapshot.groups.end() && group->name == "root";
     const bool member =
-        group != snapshot.groups.end() &&
-        std::find(group->members.begin(), group->members.end(), snapshot.user.name) !=
-            group->members.end();
+        group != snapshot.groups.end() && std::find(group->members.begin(), group->members.end(),
+                                                    snapshot.user.name) != group->members.end();
     // udev applies a rule when the device appears: a node made before the
     // rule was installed keeps its old owner until the TOVEX is plugged again.
     // A member of the node's group has the other way in too.
@@ -122,8 +121,9 @@ std::string not_a_port(const DeviceNode& node, const std::string& consequence) {
     std::string what = "un fichier spécial";
     std::string removal = "sudo rm ";
     if (node.kind == NodeKind::RegularFile)
-        what = "un fichier ordinaire, laissé sans doute par une commande qui y écrivait quand "
-               "rien n'y était branché";
+        what =
+            "un fichier ordinaire, laissé sans doute par une commande qui y écrivait quand "
+            "rien n'y était branché";
     else if (node.kind == NodeKind::Directory) {
         what = "un dossier";
         removal = "sudo rm -r ";
@@ -209,9 +209,9 @@ void check_linux_nodes(const SystemSnapshot& snapshot, std::vector<Finding>& out
     for (const DeviceNode& node : snapshot.nodes) {
         if (node.kind != NodeKind::Missing && node.kind != NodeKind::CharacterDevice &&
             std::find(checked.begin(), checked.end(), node.path) == checked.end())
-            out.push_back({Severity::Notice,
-                           not_a_port(node, " : l'adaptateur qui recevra ce nom n'aura pas de port") +
-                               "."});
+            out.push_back(
+                {Severity::Notice,
+                 not_a_port(node, " : l'adaptateur qui recevra ce nom n'aura pas de port") + "."});
     }
 }
 

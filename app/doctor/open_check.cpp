@@ -19,8 +19,7 @@ constexpr std::string_view SEE_DOCTOR = " (tovexa doctor)";
 // Whether `text` names `port` itself, not a port whose name goes on
 // ("/dev/ttyUSB1" is not named in "/dev/ttyUSB10").
 bool names_port(const std::string& text, const std::string& port) {
-    for (std::size_t at = text.find(port); at != std::string::npos;
-         at = text.find(port, at + 1)) {
+    for (std::size_t at = text.find(port); at != std::string::npos; at = text.find(port, at + 1)) {
         const std::size_t end = at + port.size();
         if (end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end])))
             return true;
@@ -77,8 +76,8 @@ std::vector<Finding> check_board(const serial::Connector& connector, const std::
     // The port works; the board behind it may still have no code to run.
     if (awaits_firmware(port)) {
         const std::string text =
-            several ? port + " : " + awaits_firmware_text(std::string(REMEDY_COMMAND_LINE) +
-                                                          " --port " + port)
+            several ? port + " : " +
+                          awaits_firmware_text(std::string(REMEDY_COMMAND_LINE) + " --port " + port)
                     : awaits_firmware_text(REMEDY_COMMAND_LINE);
         found.push_back({Severity::Problem, with_controls_escaped(text)});
     }

@@ -5,20 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
-#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #endif
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string_view>
-#include <utility>
 
+#include "app/doctor/read_files.h"
 #include "app/doctor/usb_serial_chips.h"
 
 namespace tovexa::app::doctor {
@@ -26,29 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where udev reads rules, in its order: the administrator's, the running
-// system's, then the packages'. A name in an earlier folder hides it in the
-// later ones.
-constexpr std::array<const char*, 5> UDEV_RULE_DIRS = {
-    "etc/udev/rules.d", "run/udev/rules.d", "usr/local/lib/udev/rules.d", "usr/lib/udev/rules.d",
-    "lib/udev/rules.d"};
 // Where the module settings of the administrator and of packages live, the
 // administrator's first.
 constexpr std::array<const char*, 4> MODPROBE_DIRS = {"etc/modprobe.d", "run/modprobe.d",
                                                       "usr/lib/modprobe.d", "lib/modprobe.d"};
-
-fs::path under(const fs::path& root, const std::string& system_path) {
-    return root / fs::path(system_path).relative_path();
-}
-
-// "/etc/udev/rules.d/60-tovexa.rules": a file of `dir` as the running system
-// names it. Appended piece by piece: GCC's optimiser warns (-Wrestrict) on
-// the same text built with operator+.
-std::string system_file(std::string_view dir, std::string_view name) {
-    std::string path = "/";
-    path.append(dir).append("/").append(name);
-    return path;
-}
 
 std::optional<std::string> first_line(const fs::path& file) {
     std::ifstream in(file);
@@ -66,17 +46,6 @@ std::optional<Number> number_in(const fs::path& file, int base) {
         std::from_chars(line->data(), line->data() + line->size(), value, base).ec != std::errc{})
         return std::nullopt;
     return value;
-}
-
-// Sorted, so that the snapshot does not depend on the directory's order.
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(dir, error), end; !error && entry != end;
-         entry.increment(error))
-        names.push_back(entry->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // usb-serial drivers put ttyUSB0/ in the interface, cdc-acm puts tty/ttyACM0/.
@@ -320,83 +289,6 @@ std::vector<KernelModule> read_modules(const fs::path& root) {
         modules.push_back(std::move(module));
     }
     return modules;
-}
-
-// Lines that name the WCH vendor id and a chip's product id, in either form
-// ("1a86/7523/*" or ATTRS{idVendor}=="1a86", ATTRS{idProduct}=="7523").
-std::vector<std::uint16_t> wch_products_named(const fs::path& file) {
-    std::vector<std::uint16_t> products;
-    std::ifstream rules(file);
-    for (std::string line; std::getline(rules, line);) {
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (line.starts_with("#") || line.find("1a86") == std::string::npos)
-            continue;
-        for (const UsbSerialChip& chip : WCH_SERIAL_CHIPS) {
-            char product[8];
-            std::snprintf(product, sizeof product, "%04x", chip.product_id);
-            if (line.find(product) != std::string::npos &&
-                std::find(products.begin(), products.end(), chip.product_id) == products.end())
-                products.push_back(chip.product_id);
-        }
-    }
-    return products;
-}
-
-// How many links the kernel follows before it gives up with ELOOP.
-constexpr int MAX_LINKS = 40;
-
-// A rule file as udev meets it when it opens it: links followed, an absolute
-// one from `root`. The file reached, for one that holds rules.
-std::pair<RuleFileKind, fs::path> open_like_udev(const fs::path& root, std::string at) {
-    for (int links = 0; links <= MAX_LINKS; ++links) {
-        if (at == "/dev/null")
-            return {RuleFileKind::NullDevice, {}};
-        const fs::path file = under(root, at);
-        struct stat facts {};
-        if (::lstat(file.c_str(), &facts) != 0)
-            return {RuleFileKind::Missing, {}};
-        if (S_ISLNK(facts.st_mode)) {
-            std::error_code error;
-            const fs::path target = fs::read_symlink(file, error);
-            if (error)
-                return {RuleFileKind::Missing, {}};
-            at = (target.is_absolute() ? target : fs::path(at).parent_path() / target)
-                     .lexically_normal()
-                     .string();
-            continue;
-        }
-        if (S_ISCHR(facts.st_mode) && facts.st_rdev == makedev(1, 3))
-            return {RuleFileKind::NullDevice, {}};
-        if (S_ISREG(facts.st_mode) && facts.st_size == 0)
-            return {RuleFileKind::Empty, {}};
-        return {RuleFileKind::Rules, file};
-    }
-    return {RuleFileKind::Missing, {}};
-}
-
-std::vector<UdevRuleFile> read_udev_rule_files(const fs::path& root) {
-    std::vector<UdevRuleFile> files;
-    for (const char* dir : UDEV_RULE_DIRS) {
-        for (const std::string& name : names_in(root / dir)) {
-            std::error_code error;
-            const fs::path file = root / dir / name;
-            // udev passes folders by.
-            if (!name.ends_with(".rules") || fs::is_directory(fs::symlink_status(file, error)))
-                continue;
-            UdevRuleFile rule;
-            rule.path = system_file(dir, name);
-            const fs::path target = fs::read_symlink(file, error);
-            if (!error)
-                rule.link_target = target.string();
-            const auto [kind, reached] = open_like_udev(root, rule.path);
-            rule.kind = kind;
-            if (kind == RuleFileKind::Rules)
-                rule.wch_product_ids = wch_products_named(reached);
-            files.push_back(std::move(rule));
-        }
-    }
-    return files;
 }
 
 #ifndef __APPLE__

@@ -199,8 +199,9 @@ TEST_F(ManyBoardsTest, DoctorChecksEveryBoardAndNamesItsPort) {
             << doctor.out;
     EXPECT_TRUE(holds(doctor.out, "PROBLÈME : " + refused + "\n")) << doctor.out;
     EXPECT_TRUE(holds(doctor.out, "PROBLÈME : " + waiting + "\n")) << doctor.out;
-    EXPECT_FALSE(holds(doctor.out, "attend son firmware (programmation interrompue ?) — "
-                                   "programmez-le : tovexa flash\n"))
+    EXPECT_FALSE(holds(doctor.out,
+                       "attend son firmware (programmation interrompue ?) — "
+                       "programmez-le : tovexa flash\n"))
         << doctor.out;
     EXPECT_EQ(doctor.err, "Erreur : " + refused + "\nErreur : " + waiting + "\n");
 

@@ -225,9 +225,9 @@ TEST(LinuxHidepid, IsReadFromTheProcMountOptions) {
     const unsigned in_dialout = ::getgid();
     for (const Mount& mount :
          {Mount{"", false}, Mount{",hidepid=0", false}, Mount{",hidepid=off", false},
-          Mount{",hidepid=1", true}, Mount{",hidepid=noaccess", true},
-          Mount{",hidepid=2", true}, Mount{",hidepid=invisible", true},
-          Mount{",hidepid=4", true}, Mount{",hidepid=ptraceable", true},
+          Mount{",hidepid=1", true}, Mount{",hidepid=noaccess", true}, Mount{",hidepid=2", true},
+          Mount{",hidepid=invisible", true}, Mount{",hidepid=4", true},
+          Mount{",hidepid=ptraceable", true},
           Mount{",hidepid=invisible,gid=" + std::to_string(in_dialout), false},
           Mount{",hidepid=invisible,gid=" + std::to_string(in_dialout + 7), true}}) {
         FakeTree tree;
@@ -245,8 +245,8 @@ TEST(LinuxHidepid, IsReadFromTheProcMountOptions) {
     ASSERT_FALSE(tree.root().empty());
     plugged_in_with_ch341(tree);
     hidepid(tree, ",hidepid=invisible");
-    const auto lines = lines_of(
-        diagnose(read_linux_snapshot(tree.root(), User{0, "root", {0}}, {tovex_on("/dev/ttyUSB0")})));
+    const auto lines = lines_of(diagnose(
+        read_linux_snapshot(tree.root(), User{0, "root", {0}}, {tovex_on("/dev/ttyUSB0")})));
     EXPECT_TRUE(shows(lines, {"OK : /dev/ttyUSB0 : aucun autre programme ne l'a ouvert.",
                               "OK : ModemManager ne tourne pas.", RULE_ABSENT}));
 }

@@ -35,18 +35,20 @@ TEST_P(BoardCheck, OpensTheTovexThenAsksItsBoard) {
     serial::ManualClock clock;
     serial::Connector connector = testing::scripted_connector(state, clock);
     if (!GetParam().open_failure.empty())
-        connector.open_device = [failure = GetParam().open_failure](const std::string&,
-                                                                    std::uint32_t)
-            -> Result<std::unique_ptr<serial::PortDevice>> { return fail(failure); };
+        connector.open_device = [failure = GetParam().open_failure](
+                                    const std::string&,
+                                    std::uint32_t) -> Result<std::unique_ptr<serial::PortDevice>> {
+            return fail(failure);
+        };
     std::vector<std::string> asked;
     const FirmwareProbe probe = [&](const std::string& port) {
         asked.push_back(port);
         return GetParam().awaits_firmware;
     };
 
-    EXPECT_EQ(check_board(connector, "/dev/ttyUSB1", GetParam().several, probe,
-                          GetParam().diagnosis),
-              GetParam().expected);
+    EXPECT_EQ(
+        check_board(connector, "/dev/ttyUSB1", GetParam().several, probe, GetParam().diagnosis),
+        GetParam().expected);
     // A port that did not open has no board to ask.
     EXPECT_EQ(asked.size(), GetParam().open_failure.empty() ? 1u : 0u);
 }
@@ -102,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {{Severity::Notice,
                     "/dev/ttyUSB1 : aucun programme visible ne l'a ouvert, mais les fichiers "
                     "ouverts de 1 processus d'autres utilisateurs n'ont pas pu être vérifiés."}},
-                  {{Severity::Problem, "ouverture /dev/ttyUSB1 échouée: No such device or "
-                                       "address — le TOVEX a été débranché ?"}}},
+                  {{Severity::Problem,
+                    "ouverture /dev/ttyUSB1 échouée: No such device or "
+                    "address — le TOVEX a été débranché ?"}}},
         BoardCase{"a failure without a hint points to what was found about the port",
                   "Input/output error",
                   false,
