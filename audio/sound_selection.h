@@ -31,8 +31,10 @@ struct Fades {
     bool operator==(const Fades&) const = default;
 };
 
-// Past this a time is no sound's: it keeps samples_at far from overflowing.
-inline constexpr double MOST_SECONDS = 24.0 * 3600.0;
+// Past this a time is no sound's: it keeps samples_at far from overflowing,
+// while any time a user types, however wrong, keeps its value (about 31
+// years), so that the reason given for its refusal names it as typed.
+inline constexpr double MOST_SECONDS = 1e9;
 
 // round(seconds × 44 100), halves away from zero; negative times count as 0
 // and times past MOST_SECONDS as MOST_SECONDS.
@@ -48,6 +50,12 @@ inline constexpr std::size_t CUT_FADE_SAMPLES = 221;
 // Why `range` cannot be taken from a sound of `length` samples, nothing
 // when it can. An end past the sound keeps it to its end.
 std::optional<std::string> range_problem(const SampleRange& range, std::size_t length);
+
+// Why `fades` cannot be applied to a sound of `length` samples, nothing
+// when they can: a fade longer than the sound ("le fondu d'entrée (90000.0 s)
+// est plus long que le son (12.3 s)"). The window applies such a fade over
+// what there is; the command line refuses it.
+std::optional<std::string> fades_problem(const Fades& fades, std::size_t length);
 
 // Keeps the samples of `range` (checked by range_problem beforehand).
 void keep_range(std::vector<std::int16_t>& mono, const SampleRange& range);

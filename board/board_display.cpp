@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/utf8.h"
+
 namespace tovexa::board {
 namespace {
 
@@ -26,7 +28,8 @@ float sound_seconds(std::uint32_t size) {
 }
 
 std::string sound_line(const SoundEntry& entry) {
-    return entry.name + "  ·  " + seconds_text(sound_seconds(entry.size)) + " s";
+    return with_controls_escaped(entry.name) + "  ·  " + seconds_text(sound_seconds(entry.size)) +
+           " s";
 }
 
 std::uint32_t free_blocks(const BoardInfo& info) {
@@ -46,8 +49,8 @@ std::string memory_text(const BoardInfo& info) {
 }
 
 std::string device_line(const BoardInfo& info) {
-    return "Bruiteur " + info.serial + " · " + std::to_string(info.sound_entries.size()) +
-           " son(s)";
+    return "Bruiteur " + with_controls_escaped(info.serial) + " · " +
+           std::to_string(info.sound_entries.size()) + " son(s)";
 }
 
 }  // namespace tovexa::board

@@ -20,6 +20,10 @@ std::string seconds_text(float seconds);
 
 // Only whole 4096-byte blocks count.
 float sound_seconds(std::uint32_t size);
+// Names and serial numbers come from the board: their control characters
+// are written \u{1b} (with_controls_escaped), so that each stays on its line
+// and none reaches a terminal as a command.
+
 // "{name}  ·  {seconds, one decimal} s"
 std::string sound_line(const SoundEntry& entry);
 // total − used, 0 when more is used than there is.

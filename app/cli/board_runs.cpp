@@ -14,8 +14,11 @@ namespace {
 
 int run_one(const std::string& port, const BoardTask& task, const InfoRecords* json) {
     PlainReport report;
-    if (auto done = task(port, report); !done)
+    if (auto done = task(port, report); !done) {
+        if (json)
+            std::fputs(failure_json(port, done.error()).c_str(), stdout);
         return failed(done.error());
+    }
     if (json)
         std::fputs(board_info_json(port, *json->find(port)).c_str(), stdout);
     return EXIT_OK;
@@ -56,13 +59,24 @@ Result<std::vector<std::string>> choose_ports(const HeadlessOptions& options) {
     if (!options.ports.empty())
         return options.ports;
     auto listed = list_ports();
-    const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
+    // No « Détecter » button here: the remedy is the command line's own.
+    const Discovery found =
+        discover_port(listed ? *listed : std::vector<PortEntry>{}, NO_BOARD_TEXT_COMMAND_LINE);
     if (const auto* port = std::get_if<FoundPort>(&found)) {
         if (options.all)
             return port->port_names;
         return std::vector<std::string>{port->port_names.front()};
     }
     return fail(std::get<NoPort>(found).status_text);
+}
+
+bool remedy_names_port(const HeadlessOptions& options) {
+    if (!options.ports.empty() || options.all)
+        return true;
+    auto listed = list_ports();
+    const Discovery found = discover_port(listed ? *listed : std::vector<PortEntry>{});
+    const auto* port = std::get_if<FoundPort>(&found);
+    return port != nullptr && port->port_names.size() > 1;
 }
 
 void InfoRecords::keep(const std::string& port, board::BoardInfo info) {

@@ -26,6 +26,11 @@ Result<TraceSession> open_trace(const HeadlessOptions& options,
 // picks; discovery's status text when there is none.
 Result<std::vector<std::string>> choose_ports(const HeadlessOptions& options);
 
+// Whether a remedy printed for one board names its port: with several TOVEX
+// present, a command without --port reaches the first one found. Ports named
+// with --port, or --all, count as several.
+bool remedy_names_port(const HeadlessOptions& options);
+
 // The records that `info --json` prints once every board is done.
 class InfoRecords {
 public:

@@ -27,19 +27,25 @@ audio::ConversionOptions conversion_options(const HeadlessOptions& options) {
 
 DecodedPart decode_part(Verb verb, const HeadlessOptions& options) {
     const audio::ConversionOptions conversion = conversion_options(options);
-    if (!conversion.range)
+    if (!conversion.range && conversion.fades == audio::Fades{})
         return {std::optional<Samples>()};
-    auto whole = audio::decode_audio_file(*options.file);
-    if (!whole)
-        return {std::move(whole).take_error()};
-    if (auto problem = audio::range_problem(*conversion.range, whole->size()))
+    auto decoded = audio::decode_audio_part(*options.file, conversion);
+    if (!decoded)
+        return {std::move(decoded).take_error()};
+    Samples& part = decoded->samples;
+    if (conversion.range) {
+        if (auto problem = audio::range_problem(*conversion.range, decoded->sound_length))
+            return {usage_error(verb, *problem), true};
+    }
+    // The fades apply to what is left once the silence is cut.
+    const std::size_t faded =
+        conversion.trim_silence ? audio::without_silence(part).size() : part.size();
+    if (auto problem = audio::fades_problem(conversion.fades, faded))
         return {usage_error(verb, *problem), true};
-    auto part = audio::convert_decoded(std::move(*whole), conversion);
-    if (!part)
-        return {std::move(part).take_error()};
-    if (auto refused = audio::refuse_empty_sound(*part); !refused)
+    audio::apply_options(part, conversion);
+    if (auto refused = audio::refuse_empty_sound(part); !refused)
         return {std::move(refused).take_error()};
-    return {std::optional<Samples>(std::move(*part))};
+    return {std::optional<Samples>(std::move(part))};
 }
 
 int part_failed(const DecodedPart& part) {

@@ -22,9 +22,11 @@ struct DecodedPart {
     bool usage_error = false;
 };
 
-// With --start or --end the sound is decoded whole once, up to the
-// ten-minute limit whatever a board's free memory, and the part is checked
-// against it before any board is touched. Nothing when no part was asked for.
+// With --start, --end or a fade, the sound is decoded once, up to the end of
+// the part and to the ten-minute limit whatever a board's free memory, and
+// the part and the fades are checked against it before any board is
+// touched: a part past the sound or a fade longer than the sound kept is a
+// usage error. Nothing when none of them was asked for.
 DecodedPart decode_part(Verb verb, const HeadlessOptions& options);
 
 // Prints why the part could not be had; gives the exit status that says whose

@@ -27,8 +27,15 @@ int run_convert(const HeadlessOptions& options, const serial::Connector&) {
     if (auto refused = audio::refuse_empty_sound(*samples); !refused)
         return failed(refused.error());
     const std::vector<std::int16_t> played = audio::board_playback(std::move(*samples));
-    const Status written = *options.output == "-" ? audio::write_wav_stream(played, STDOUT_FILENO)
-                                                  : audio::write_wav_file(played, *options.output);
+    // `-o /dev/stdout >> journal.txt` appends to the journal, as `-o -` does;
+    // so does `-o /dev/stderr 2>> journal.txt`.
+    int stream = *options.output == "-" ? STDOUT_FILENO : -1;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (stream < 0 && audio::names_open_file(*options.output, fd))
+            stream = fd;
+    }
+    const Status written = stream >= 0 ? audio::write_wav_stream(played, stream)
+                                       : audio::write_wav_file(played, *options.output);
     if (!written)
         return failed(written.error());
     return EXIT_OK;

@@ -7,10 +7,10 @@
 namespace tovexa::app {
 namespace {
 
-BoardTask format_task(const serial::Connector& connector) {
-    return [&connector](const std::string& port, BoardReport& report) -> Status {
+BoardTask format_task(const serial::Connector& connector, bool name_port) {
+    return [&connector, name_port](const std::string& port, BoardReport& report) -> Status {
         report.progress("Formatage de la mémoire…");
-        auto formatted = format_board(connector, port);
+        auto formatted = format_board(connector, port, flash_remedy(port, name_port));
         if (!formatted)
             return std::move(formatted).take_error();
         report.name_board(formatted->serial);
@@ -23,9 +23,10 @@ BoardTask format_task(const serial::Connector& connector) {
 
 int run_format(const HeadlessOptions& options, const serial::Connector& untraced) {
     if (!options.yes) {
-        print(stderr,
-              "Le formatage efface définitivement tous les sons du bruiteur : "
-              "relancez avec --yes pour confirmer.");
+        print(stderr, usage_error(Verb::Format,
+                                  "le formatage efface définitivement tous les sons du bruiteur : "
+                                  "relancez avec --yes pour confirmer")
+                          .text);
         return EXIT_USAGE;
     }
     auto trace = open_trace(options, {});
@@ -35,7 +36,8 @@ int run_format(const HeadlessOptions& options, const serial::Connector& untraced
     const auto ports = choose_ports(options);
     if (!ports)
         return failed(ports.error());
-    return run_on_ports(*ports, options.all, format_task(connector), connector, nullptr);
+    return run_on_ports(*ports, options.all, format_task(connector, remedy_names_port(options)),
+                        connector, nullptr);
 }
 
 }  // namespace tovexa::app

@@ -19,8 +19,9 @@ namespace {
 // since each has its own free memory; a part decoded beforehand (`part`) is
 // the same for every board.
 BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& options,
-                     const std::optional<Samples>& part) {
-    return [&connector, &options, &part](const std::string& port, BoardReport& report) -> Status {
+                     const std::optional<Samples>& part, bool name_port) {
+    return [&connector, &options, &part, name_port](const std::string& port,
+                                                    BoardReport& report) -> Status {
         board::WriteSteps steps;
         steps.board_read = [&report](const board::BoardInfo& record) {
             report.name_board(record.serial);
@@ -30,7 +31,7 @@ BoardTask write_task(const serial::Connector& connector, const HeadlessOptions& 
         };
         steps.writing = [&report] { report.progress("Écriture du son…"); };
         steps.percent = [&report](std::uint8_t value) { report.percent(value); };
-        steps.silent_board = awaits_firmware_check(connector, port);
+        steps.silent_board = awaits_firmware_check(connector, port, flash_remedy(port, name_port));
         auto written = board::read_and_upload_sound(connector, port, *options.file,
                                                     conversion_options(options), steps, {},
                                                     part ? &*part : nullptr);
@@ -57,7 +58,8 @@ int run_write(const HeadlessOptions& options, const serial::Connector& untraced)
     // A file that cannot even be opened never restarts a board.
     if (auto source = audio::FileSource::open(*options.file); !source)
         return failed(source.error());
-    return run_on_ports(*ports, options.all, write_task(connector, options, *part.samples),
+    return run_on_ports(*ports, options.all,
+                        write_task(connector, options, *part.samples, remedy_names_port(options)),
                         connector, nullptr);
 }
 

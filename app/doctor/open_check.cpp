@@ -75,10 +75,8 @@ std::vector<Finding> check_board(const serial::Connector& connector, const std::
                                                          " réussie : Tovexa peut s'en servir.")});
     // The port works; the board behind it may still have no code to run.
     if (awaits_firmware(port)) {
-        const std::string text =
-            several ? port + " : " +
-                          awaits_firmware_text(std::string(REMEDY_COMMAND_LINE) + " --port " + port)
-                    : awaits_firmware_text(REMEDY_COMMAND_LINE);
+        const std::string waiting = awaits_firmware_text(flash_remedy(port, several));
+        const std::string text = several ? port + " : " + waiting : waiting;
         found.push_back({Severity::Problem, with_controls_escaped(text)});
     }
     return found;
