@@ -118,7 +118,8 @@ const std::vector<VerbEntry>& verb_table() {
         {.verb = Verb::Doctor,
          .name = "doctor",
          .summary = "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et "
-                    "ce qu'il faut faire ; réussit quand le TOVEX s'ouvre.",
+                    "ce qu'il faut faire ; ouvre chaque TOVEX branché et réussit quand tous "
+                    "s'ouvrent et que leurs bruiteurs ont leur firmware.",
          .options = {TRACE_OPTION}},
     };
     return table;
