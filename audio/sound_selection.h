@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/board_format.h"
@@ -60,6 +61,12 @@ std::span<const std::int16_t> range_of(std::span<const std::int16_t> mono,
 // both apply their gains multiply. Rounding takes halves away from zero, in
 // integers, so that the result is the same on every platform.
 void apply_fades(std::span<std::int16_t> mono, const Fades& fades);
+
+// Why `seconds` cannot be a fade of a part `part_seconds` long, nothing
+// when it can: a fade is a duration, not negative, and no longer than the
+// part it shapes. `part` names the part in the text ("la sélection").
+std::optional<std::string> fade_problem(double seconds, double part_seconds,
+                                        std::string_view part);
 
 // `fades`, with at least CUT_FADE_SAMPLES on each side where `range` cuts
 // the sound (it does not start at its first sample, or end before its last)
