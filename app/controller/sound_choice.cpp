@@ -197,6 +197,9 @@ void AppController::forget_sound(const char* why) {
     window_->set_selection_notice({});
     // Said whether or not a board is read, as a path that names no file.
     missing_file_ = AnalysisLine{why, ui::ANALYSIS_WARNING, false};
+    // Asked by a write that did not happen: the last outcome shown, an
+    // earlier write's success, would read as this one's.
+    clear_outcome();
     show_selection();
 }
 

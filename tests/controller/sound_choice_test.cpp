@@ -584,11 +584,16 @@ TEST_P(FileAfterwardsTest, IsNotWrittenAndTheLineSaysWhy) {
             std::ofstream(path, std::ios::app) << " et la suite";
             break;
     }
+    // An earlier write's outcome is up, and no longer answers this click.
+    window.set_status_kind(ui::STATUS_SUCCESS);
+    window.set_status_text(q(TEXT_WRITE_DONE));
     controller->write_sound();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.busy());
     for (const std::string& call : board->seen())
         EXPECT_FALSE(call.starts_with("upload")) << "nothing written";
+    EXPECT_EQ(window.status_kind(), ui::STATUS_NEUTRAL);
+    EXPECT_EQ(window.status_text(), q(ui::INITIAL_STATUS_TEXT));
     EXPECT_EQ(window.analysis_text(), q(GetParam().line));
     EXPECT_EQ(window.analysis_tone(), ui::ANALYSIS_WARNING);
     EXPECT_FALSE(window.sound_fits()) << "the write stays disabled";
