@@ -23,9 +23,16 @@ inline std::string awaits_firmware_text(std::string_view remedy) {
     return std::string(TEXT_AWAITS_FIRMWARE_STATE) + " — programmez-le : " + std::string(remedy);
 }
 
-// Whether a reading failed because the board awaits its firmware.
+// The command that flashes the board on `port`: « tovexa flash », or, when
+// `name_port` (several TOVEX present), « tovexa flash --port PORT », since
+// without the port the command reaches the first TOVEX found. The port is
+// quoted for the shell when it needs to be.
+std::string flash_remedy(const std::string& port, bool name_port);
+
+// Whether a reading failed because the board awaits its firmware, whatever
+// the remedy names.
 inline bool is_awaiting_firmware(const std::string& failure) {
-    return failure == awaits_firmware_text(REMEDY_COMMAND_LINE);
+    return failure.starts_with(awaits_firmware_text(REMEDY_COMMAND_LINE));
 }
 
 // Whether the board on `port` has no valid code: restarted into its
@@ -33,18 +40,20 @@ inline bool is_awaiting_firmware(const std::string& failure) {
 bool awaits_firmware(const serial::Connector& connector, const std::string& port);
 
 // For a reading that heard no frame at all: fails with
-// awaits_firmware_text(REMEDY_COMMAND_LINE) when the board awaits its firmware.
+// awaits_firmware_text(remedy) when the board awaits its firmware.
 board::SilenceCheck awaits_firmware_check(const serial::Connector& connector,
-                                          const std::string& port);
+                                          const std::string& port,
+                                          std::string remedy = REMEDY_COMMAND_LINE);
 
 // board::read_board_info; when an attempt hears no frame at all, the board
 // is asked once whether it awaits its firmware, and the reading stops with
-// awaits_firmware_text(REMEDY_COMMAND_LINE) when it does.
+// awaits_firmware_text(remedy) when it does.
 Result<board::BoardInfo> read_board(const serial::Connector& connector, const std::string& port,
-                                    board::Listing listing = board::Listing::MayFail);
+                                    board::Listing listing = board::Listing::MayFail,
+                                    const std::string& remedy = REMEDY_COMMAND_LINE);
 
-// board::format_board, told the same way when its first attempt hears no
-// frame and the board awaits its firmware.
-Result<board::BoardInfo> format_board(const serial::Connector& connector, const std::string& port);
+// board::format_board, whose first reading is told the same way.
+Result<board::BoardInfo> format_board(const serial::Connector& connector, const std::string& port,
+                                      const std::string& remedy = REMEDY_COMMAND_LINE);
 
 }  // namespace tovexa::app

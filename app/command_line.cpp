@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,19 @@ Mode choose_mode(std::span<const char* const> arguments) {
     return looks_like_a_path(first) ? Mode::NoSuchFile : Mode::UnknownVerb;
 }
 
+// Whether `argument` is one of the verb's options that takes the next
+// argument as its value, as the verb's parser reads it: one or two dashes,
+// no "=value" of its own.
+bool takes_a_value(Verb verb, std::string_view argument) {
+    if (!argument.starts_with('-') || argument.find('=') != std::string_view::npos)
+        return false;
+    const std::string_view name = argument.substr(argument.starts_with("--") ? 2 : 1);
+    const auto& options = entry_of(verb).options;
+    return std::any_of(options.begin(), options.end(), [name](const OptionEntry& option) {
+        return option.value_name != nullptr && name == option.name;
+    });
+}
+
 int usage_error(const std::string& text) {
     (void)write_all(STDERR_FILENO, text + "\n");
     return EXIT_USAGE;
@@ -84,8 +98,12 @@ int run_window(const std::string& audio_file) {
         (void)write_all(STDERR_FILENO, "Erreur : " + trace.error() + "\n");
         return EXIT_FAILURE;
     }
-    auto status =
-        run_application(application_operations(trace->wrap(application_connector())), audio_file);
+    auto connector = application_connector();
+    if (!connector) {
+        (void)write_all(STDERR_FILENO, "Erreur : " + connector.error() + "\n");
+        return EXIT_FAILURE;
+    }
+    auto status = run_application(application_operations(trace->wrap(*connector)), audio_file);
     if (status)
         return EXIT_SUCCESS;
     const std::string message = "Erreur : " + status.error() + "\n";
@@ -96,9 +114,29 @@ int run_window(const std::string& audio_file) {
 }  // namespace
 
 bool wants_ports_report(std::span<const char* const> arguments) {
-    return std::any_of(arguments.begin(), arguments.end(), [](const char* argument) {
+    const auto is_the_word = [](const char* argument) {
         return argument != nullptr && std::strcmp(argument, LIST_PORTS_ARGUMENT) == 0;
-    });
+    };
+    if (arguments.empty())
+        return false;
+    if (is_the_word(arguments[0]))
+        return true;
+    const std::optional<Verb> verb =
+        arguments.size() > 1 && arguments[1] != nullptr ? verb_named(arguments[1]) : std::nullopt;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == nullptr)
+            continue;
+        const std::string_view argument = arguments[i];
+        // What follows "--" are names, whatever they look like.
+        if (argument == "--")
+            return false;
+        if (is_the_word(arguments[i]))
+            return true;
+        // `-o --list-ports` names a file, `--port --list-ports` a port.
+        if (verb && takes_a_value(*verb, argument))
+            ++i;
+    }
+    return false;
 }
 
 int run_command_line(int argc, char** argv) {
@@ -113,9 +151,12 @@ int run_command_line(int argc, char** argv) {
             return print_and_succeed(program_help());
         case Mode::Version:
             return print_and_succeed(version_line());
-        case Mode::Headless:
-            return run_headless(*verb_named(arguments[1]), arguments.subspan(2),
-                                application_connector());
+        case Mode::Headless: {
+            auto connector = application_connector();
+            if (!connector)
+                return usage_error("Erreur : " + connector.error());
+            return run_headless(*verb_named(arguments[1]), arguments.subspan(2), *connector);
+        }
         case Mode::UnknownVerb:
             return usage_error(unknown_verb_text(arguments[1]));
         case Mode::NoSuchFile:

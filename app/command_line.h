@@ -8,7 +8,9 @@ namespace tovexa::app {
 inline constexpr const char* LIST_PORTS_ARGUMENT = "--list-ports";
 
 // True when one argument, the program path included, is exactly the bytes of
-// "--list-ports"; other arguments do not matter.
+// "--list-ports", before any "--" and other than as the value of a verb's
+// option (`convert … -o --list-ports` names a file); other arguments do not
+// matter.
 bool wants_ports_report(std::span<const char* const> arguments);
 
 // Gives the process's exit status.

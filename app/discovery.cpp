@@ -53,7 +53,7 @@ std::vector<ProgrammerPort> discover_all(const std::vector<PortEntry>& ports) {
     return found;
 }
 
-Discovery discover_port(const std::vector<PortEntry>& ports) {
+Discovery discover_port(const std::vector<PortEntry>& ports, std::string_view no_board_text) {
     const std::vector<ProgrammerPort> all = discover_all(ports);
     if (!all.empty()) {
         FoundPort found;
@@ -63,7 +63,7 @@ Discovery discover_port(const std::vector<PortEntry>& ports) {
     }
     const std::string seen = describe_usb_ports(ports);
     if (seen.empty())
-        return NoPort{NO_BOARD_TEXT};
+        return NoPort{std::string(no_board_text)};
     return NoPort{UNRECOGNISED_PREFIX + seen};
 }
 

@@ -3,6 +3,7 @@
 // command line do it.
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace tovexa::app {
 inline constexpr const char* DRIVER_PAGE_URL =
     "https://www.wch-ic.com/downloads/CH34XSER_MAC_ZIP.html";
 
+// The window's, and the command line's, which has no button to press.
 inline constexpr const char* NO_BOARD_TEXT =
     "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis cliquez sur Détecter.";
+inline constexpr const char* NO_BOARD_TEXT_COMMAND_LINE =
+    "Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis relancez ; s'il reste introuvable : "
+    "tovexa doctor";
 inline constexpr const char* UNRECOGNISED_PREFIX =
     "Aucun bruiteur Ravelle identifié. Ports USB vus : ";
 
@@ -44,6 +49,8 @@ bool same_device(const PortEntry& a, const PortEntry& b);
 // under the node listed first (WCH's driver's, whose names are preferred).
 std::vector<ProgrammerPort> discover_all(const std::vector<PortEntry>& ports);
 
-Discovery discover_port(const std::vector<PortEntry>& ports);
+// `no_board_text` is what NoPort says when no USB port is seen at all.
+Discovery discover_port(const std::vector<PortEntry>& ports,
+                        std::string_view no_board_text = NO_BOARD_TEXT);
 
 }  // namespace tovexa::app

@@ -3,6 +3,11 @@
 
 namespace tovexa::app {
 
+// After "Erreur : ", when what a run printed could not all reach standard
+// output: the run then fails, whatever it was.
+inline constexpr const char* TEXT_STANDARD_OUTPUT_LOST =
+    "la sortie standard n'a pas pu être écrite entièrement";
+
 // First thing in main. A stream the program was started without (`>&-`)
 // gets a placeholder that refuses what it is used for, so that the next file
 // opened (a trace, the board's state, a port) cannot take its number and

@@ -21,8 +21,10 @@ inline constexpr const char* TRACE_ENV = "TOVEXA_TRACE";
 class TraceSession {
 public:
     TraceSession() = default;  // nothing traced
-    // Refuses a path that names one of `read_files` (the sound, the image),
-    // which opening the trace would empty.
+    // Refuses a path that names one of `read_files` (the sound, the image)
+    // or a simulated board's memory, which opening the trace would empty,
+    // and one that names a port or a device (a terminal, the TOVEX itself),
+    // down which the trace's text would go.
     static Result<TraceSession> open(const std::string& path,
                                      const std::vector<std::optional<std::string>>& read_files);
     // TOVEXA_TRACE when it is set and not empty, else no trace.

@@ -59,15 +59,4 @@ void apply_options(std::vector<std::int16_t>& mono, const ConversionOptions& opt
     apply_fades(mono, options.fades);
 }
 
-Result<std::vector<std::int16_t>> convert_decoded(std::vector<std::int16_t> mono,
-                                                  const ConversionOptions& options) {
-    if (options.range) {
-        if (auto problem = range_problem(*options.range, mono.size()))
-            return fail(*problem);
-        keep_range(mono, *options.range);
-    }
-    apply_options(mono, options);
-    return mono;
-}
-
 }  // namespace tovexa::audio

@@ -67,12 +67,8 @@ void normalize(std::vector<std::int16_t>& mono);
 std::span<const std::int16_t> without_silence(std::span<const std::int16_t> mono);
 
 // Trimming first, then normalising, each when asked, then the fades. The
-// range is not applied here: see convert_decoded.
+// range is not applied here: decoding keeps only the part
+// (decode_audio_part).
 void apply_options(std::vector<std::int16_t>& mono, const ConversionOptions& options);
-
-// The decoded sound made what the board will be sent: the range kept, then
-// apply_options. Fails with range_problem's reason.
-Result<std::vector<std::int16_t>> convert_decoded(std::vector<std::int16_t> mono,
-                                                  const ConversionOptions& options);
 
 }  // namespace tovexa::audio

@@ -52,6 +52,19 @@ std::optional<std::string> range_problem(const SampleRange& range, std::size_t l
     return std::nullopt;
 }
 
+std::optional<std::string> fades_problem(const Fades& fades, std::size_t length) {
+    const auto longer = [length](std::size_t fade,
+                                 const char* which) -> std::optional<std::string> {
+        if (fade <= length)
+            return std::nullopt;
+        return std::string("le fondu ") + which + " (" + samples_seconds_text(fade) +
+               " s) est plus long que le son (" + samples_seconds_text(length) + " s)";
+    };
+    if (auto in = longer(fades.in, "d'entrée"))
+        return in;
+    return longer(fades.out, "de sortie");
+}
+
 std::span<const std::int16_t> range_of(std::span<const std::int16_t> mono,
                                        const SampleRange& range) {
     const std::size_t start = std::min(range.start, mono.size());

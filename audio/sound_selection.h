@@ -32,8 +32,10 @@ struct Fades {
     bool operator==(const Fades&) const = default;
 };
 
-// Past this a time is no sound's: it keeps samples_at far from overflowing.
-inline constexpr double MOST_SECONDS = 24.0 * 3600.0;
+// Past this a time is no sound's: it keeps samples_at far from overflowing,
+// while any time a user types, however wrong, keeps its value (about 31
+// years), so that the reason given for its refusal names it as typed.
+inline constexpr double MOST_SECONDS = 1e9;
 
 // round(seconds × 44 100), halves away from zero; negative times count as 0
 // and times past MOST_SECONDS as MOST_SECONDS.
@@ -50,6 +52,12 @@ inline constexpr std::size_t CUT_FADE_SAMPLES = 221;
 // when it can. An end past the sound keeps it to its end.
 std::optional<std::string> range_problem(const SampleRange& range, std::size_t length);
 
+// Why `fades` cannot be applied to a sound of `length` samples, nothing
+// when they can: a fade longer than the sound ("le fondu d'entrée (90000.0 s)
+// est plus long que le son (12.3 s)"). The command line's rule, on the part
+// it kept; the window's fields take each fade through fade_problem.
+std::optional<std::string> fades_problem(const Fades& fades, std::size_t length);
+
 // Keeps the samples of `range` (checked by range_problem beforehand).
 void keep_range(std::vector<std::int16_t>& mono, const SampleRange& range);
 // The same part, without a copy.
@@ -64,7 +72,9 @@ void apply_fades(std::span<std::int16_t> mono, const Fades& fades);
 
 // Why `seconds` cannot be a fade of a part `part_seconds` long, nothing
 // when it can: a fade is a duration, not negative, and no longer than the
-// part it shapes. `part` names the part in the text ("la sélection").
+// part it shapes, as fades_problem holds it for samples. `part` names the
+// part in the text ("la sélection"); the window gives the part's length as
+// its fields show it.
 std::optional<std::string> fade_problem(double seconds, double part_seconds,
                                         std::string_view part);
 

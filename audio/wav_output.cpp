@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/wav_muxer.h"
+#include "common/removed_on_signal.h"
 #include "common/temporary_file.h"
 #include "common/unique_fd.h"
 #include "common/write_all.h"
@@ -187,6 +188,13 @@ Status refuse_output_over_input(const std::string& input, const std::string& out
     return {};
 }
 
+bool names_open_file(const std::string& output, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(output.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
     HeaderCapture capture;
     if (Status captured = mux_wav(samples, capture); !captured) {
@@ -224,10 +232,14 @@ Status write_wav_file(std::span<const std::int16_t> samples, const std::string& 
     if (exists && ::access(path.c_str(), W_OK) != 0 && errno == EACCES)
         return fail("écriture audio : " + path +
                     " est protégé en écriture : choisissez un autre nom ou changez ses droits");
+    // A sound of ten minutes takes a while to write: Ctrl-C meanwhile must
+    // not leave its tens of megabytes beside the output.
+    RemovedOnSignal removed_on_signal;
     auto temporary = create_temporary_beside(path);
     if (!temporary) {
         return fail("écriture audio : " + temporary.error());
     }
+    removed_on_signal.guard(temporary->path);
     Status written;
     {
         UniqueFd file(temporary->fd);

@@ -22,6 +22,13 @@ inline constexpr const char* TEXT_OUTPUT_IS_INPUT =
 // say why in their turn.
 Status refuse_output_over_input(const std::string& input, const std::string& output, int stream_fd);
 
+// Whether `output` names the very file that `fd` has open (same device and
+// inode): "/dev/stdout", "/proc/self/fd/1", a link or another name of the
+// file standard output was sent to (`>> journal.txt`). Such an output is to
+// be written through the descriptor, after what it already holds, never
+// replaced by a new file.
+bool names_open_file(const std::string& output, int fd);
+
 // Whole or not at all: written to a temporary file in the same folder, then
 // renamed over `path`; on any failure the temporary file is removed and
 // whatever was at `path` stays. A symbolic link is written through: the file

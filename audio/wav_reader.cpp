@@ -29,20 +29,23 @@ constexpr std::uint16_t EXTENSIBLE_CB_SIZE = 22;
 // Samples are read and handed on this many bytes at a time, at most.
 constexpr std::size_t READ_BYTES = 64 * 1024;
 
+// The reader's texts name the file as the user knows it, a WAV, whatever
+// its header says.
 Error short_read() {
-    return fail("Failed to read enough bytes.");
+    return fail(
+        "WAV illisible : le fichier s'arrête avant la fin de son en-tête ou de ses données");
 }
 Error ill_formed(const char* reason) {
-    return fail(std::string("Ill-formed WAVE file: ") + reason);
+    return fail(std::string("WAV illisible : ") + reason);
 }
 Error too_wide() {
-    return fail("The sample has more bits than the destination type.");
+    return fail("WAV non pris en charge : échantillons de plus de 16 bits");
 }
 Error unsupported() {
-    return fail("The wave format of the file is not supported.");
+    return fail("WAV non pris en charge : codage des échantillons inconnu");
 }
 Error float_samples() {
-    return fail("The sample format differs from the destination format.");
+    return fail("WAV non pris en charge : échantillons à virgule flottante");
 }
 
 Error read_failure(const std::string& description) {
@@ -67,6 +70,7 @@ public:
         while (count > 0) {
             auto got = source_.read(into, count);
             if (!got) {
+                source_failed_ = true;
                 return read_failure(got.error());
             }
             if (*got == 0) {  // the file shrank since it was opened
@@ -86,8 +90,12 @@ public:
         return {};
     }
 
+    // Whether a read failed in the system, not for what the bytes say.
+    bool source_failed() const { return source_failed_; }
+
 private:
     ByteSource& source_;
+    bool source_failed_ = false;
 };
 
 std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t at) {
@@ -121,7 +129,7 @@ struct WavFormat {
 Result<WavFormat> check_sample_kind(bool is_float, unsigned bits, WavFormat format) {
     if (is_float) {
         if (bits != 32) {
-            return ill_formed("bits per sample is not 32");
+            return ill_formed("échantillons à virgule flottante qui ne font pas 32 bits");
         }
         return float_samples();
     }
@@ -129,7 +137,7 @@ Result<WavFormat> check_sample_kind(bool is_float, unsigned bits, WavFormat form
         return too_wide();
     }
     if (bits != 8 && bits != 16) {
-        return ill_formed("bits per sample is not 8 or 16");
+        return ill_formed("échantillons entiers ni de 8 ni de 16 bits");
     }
     return format;
 }
@@ -138,7 +146,7 @@ Result<WavFormat> check_sample_kind(bool is_float, unsigned bits, WavFormat form
 // largest form has.
 Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk, std::size_t size) {
     if (size < FMT_SIZE_PLAIN) {
-        return ill_formed("invalid fmt chunk size");
+        return ill_formed("bloc de format trop court");
     }
     const std::uint16_t tag = u16_at(chunk, 0);
     const unsigned channels = u16_at(chunk, 2);
@@ -150,19 +158,19 @@ Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk, std::size_t siz
         return unsupported();
     }
     if (channels == 0) {
-        return ill_formed("file contains zero channels");
+        return ill_formed("aucune voie");
     }
     if (sample_rate == 0) {
-        return ill_formed("sample rate is 0");
+        return ill_formed("fréquence d'échantillonnage nulle");
     }
     if (bits == 0) {
-        return ill_formed("bits per sample is 0");
+        return ill_formed("0 bit par échantillon");
     }
     if (bits % 8 != 0) {
-        return ill_formed("bits per sample is not a multiple of 8");
+        return ill_formed("bits par échantillon non multiples de 8");
     }
     if (size != FMT_SIZE_PLAIN && size != FMT_SIZE_EX && size != FMT_SIZE_EXTENSIBLE) {
-        return ill_formed("unexpected fmt chunk size");
+        return ill_formed("taille inattendue du bloc de format");
     }
     const std::optional<std::uint16_t> cb_size =
         size > FMT_SIZE_PLAIN ? std::optional(u16_at(chunk, 16)) : std::nullopt;
@@ -170,11 +178,11 @@ Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk, std::size_t siz
     bool is_float = tag == FORMAT_IEEE_FLOAT;
     if (tag == FORMAT_EXTENSIBLE) {
         if (size != FMT_SIZE_EXTENSIBLE || cb_size != EXTENSIBLE_CB_SIZE) {
-            return ill_formed("unexpected WAVEFORMATEXTENSIBLE size");
+            return ill_formed("taille inattendue de l'extension WAVEFORMATEXTENSIBLE");
         }
         const unsigned valid_bits = u16_at(chunk, 18);
         if (valid_bits > bits) {
-            return ill_formed("sample bits exceeds size of sample");
+            return ill_formed("plus de bits utiles que la taille de l'échantillon");
         }
         const auto guid = chunk.subspan(24, 16);
         const std::uint16_t sub_format = u16_at(guid, 0);
@@ -184,10 +192,10 @@ Result<WavFormat> parse_fmt(std::span<const std::uint8_t> chunk, std::size_t siz
         }
         is_float = sub_format == FORMAT_IEEE_FLOAT;
     } else if (size != FMT_SIZE_PLAIN && (size != FMT_SIZE_EX || cb_size != 0)) {
-        return ill_formed("unexpected WAVEFORMATEX size");
+        return ill_formed("taille inattendue de l'extension WAVEFORMATEX");
     }
     if (block_align != channels * (bits / 8)) {
-        return ill_formed("inconsistent fmt chunk");
+        return ill_formed("bloc de format incohérent");
     }
     return check_sample_kind(is_float, bits,
                              WavFormat{channels, sample_rate, bits / 8, block_align});
@@ -230,36 +238,40 @@ Status read_data(SourceCursor& cursor, std::uint32_t length, const WavFormat& fo
     return {};
 }
 
-}  // namespace
+struct DataChunk {
+    WavFormat format;
+    std::uint32_t length;
+};
 
-Status read_wav(ByteSource& source, DecodedSink& sink) {
-    SourceCursor cursor(source);
+// Everything up to the samples: the header, the chunks before the data and
+// the data chunk's own header.
+Result<DataChunk> find_data(SourceCursor& cursor) {
     std::array<std::uint8_t, 12> riff{};
     if (Status read = cursor.take(riff.data(), 4); !read) {
-        return read;
+        return std::move(read).take_error();
     }
     if (!tag_is(riff, "RIFF")) {
-        return ill_formed("no RIFF tag found");
+        return ill_formed("pas d'en-tête RIFF");
     }
     // The RIFF size, which the chunks make redundant, then the form type.
     if (Status read = cursor.take(riff.data() + 4, 8); !read) {
-        return read;
+        return std::move(read).take_error();
     }
     const bool riff_size_unknown = is_unknown_size(u32_at(riff, 4));
     if (!tag_is(std::span(riff).subspan(8), "WAVE")) {
-        return ill_formed("no WAVE tag found");
+        return ill_formed("pas de marque WAVE");
     }
 
     std::optional<WavFormat> format;
     while (true) {
         std::array<std::uint8_t, 8> header{};
         if (Status read = cursor.take(header.data(), header.size()); !read) {
-            return read;
+            return std::move(read).take_error();
         }
         std::uint32_t length = u32_at(header, 4);
         if (tag_is(header, "data")) {
             if (!format) {
-                return ill_formed("missing fmt chunk");
+                return ill_formed("données avant le bloc de format");
             }
             // Written to a pipe, the file could not go back to fill in its
             // sizes: its sound runs to the end, whole frames only.
@@ -270,12 +282,13 @@ Status read_wav(ByteSource& source, DecodedSink& sink) {
                     std::min<std::uint64_t>(whole, UINT32_MAX - UINT32_MAX % format->block_align));
             }
             if (length % format->block_align != 0) {
-                return ill_formed("data chunk length is not a multiple of sample size");
+                return ill_formed(
+                    "longueur des données qui n'est pas un nombre entier d'échantillons");
             }
             if (length > cursor.remaining()) {
                 return short_read();
             }
-            return read_data(cursor, length, *format, sink);
+            return DataChunk{*format, length};
         }
         if (length > cursor.remaining()) {
             return short_read();
@@ -284,7 +297,7 @@ Status read_wav(ByteSource& source, DecodedSink& sink) {
             std::array<std::uint8_t, FMT_SIZE_EXTENSIBLE> body{};
             const std::size_t kept = std::min<std::size_t>(length, body.size());
             if (Status read = cursor.take(body.data(), kept); !read) {
-                return read;
+                return std::move(read).take_error();
             }
             auto parsed = parse_fmt({body.data(), kept}, length);
             if (!parsed) {
@@ -300,11 +313,23 @@ Status read_wav(ByteSource& source, DecodedSink& sink) {
     }
 }
 
+}  // namespace
+
+WavReading read_wav(ByteSource& source, DecodedSink& sink) {
+    SourceCursor cursor(source);
+    auto data = find_data(cursor);
+    if (!data) {
+        const bool refused = !cursor.source_failed();
+        return {std::move(data).take_error(), refused};
+    }
+    return {read_data(cursor, data->length, data->format, sink), false};
+}
+
 Result<DecodedAudio> read_wav(std::span<const std::uint8_t> bytes) {
     MemorySource source(bytes);
     CollectedAudio collected({});
-    if (Status read = read_wav(source, collected); !read) {
-        return std::move(read).take_error();
+    if (WavReading read = read_wav(source, collected); !read.status) {
+        return std::move(read.status).take_error();
     }
     return std::move(collected).take_audio();
 }

@@ -1,17 +1,14 @@
 #pragma once
 // Our RIFF/WAVE reader. It reads 8-bit and 16-bit integer PCM (plain or in
 // the extensible form) and never past the end of its source, in reads of at
-// most a few tens of kilobytes; every other layout fails with one of the
-// texts below, shown to the user as it is.
+// most a few tens of kilobytes. Every other file it refuses, before handing
+// anything on, so that the general decoder may try the same bytes.
 //
-// Failures: "Failed to read enough bytes." (the bytes end before a header, a
-// chunk or a sample is complete, a data chunk claims more bytes than there
-// are, or there is no data chunk), "Ill-formed WAVE file: {reason}", "The
-// sample has more bits than the destination type." (24 and 32-bit integers),
-// "The wave format of the file is not supported." (other format tags and
-// sub-formats), "The sample format differs from the destination format."
-// (32-bit float). A data chunk longer than the bytes left counts as the
-// file ending early, so the reason "invalid data chunk length" never arises.
+// Refusals: "WAV illisible : le fichier s'arrête avant la fin de son en-tête
+// ou de ses données" (also a data chunk that claims more bytes than there
+// are, or no data chunk), "WAV illisible : {reason}" for a malformed header,
+// "WAV non pris en charge : {what}" for samples wider than 16 bits, floating
+// point or another coding.
 
 #include <cstdint>
 #include <span>
@@ -30,8 +27,13 @@ namespace tovexa::audio {
 // frames only. The samples go to `sink` in blocks as they are read; the
 // whole data chunk is known to be there before the first one. An empty data
 // chunk gives no block and no error. A source that fails to read gives
-// "lecture audio : {system description}".
-Status read_wav(ByteSource& source, DecodedSink& sink);
+// "lecture audio : {system description}", which is no refusal.
+struct WavReading {
+    Status status;
+    // The bytes are no file this reader takes: nothing reached the sink.
+    bool refused = false;
+};
+WavReading read_wav(ByteSource& source, DecodedSink& sink);
 
 // The whole sound of bytes in memory.
 Result<DecodedAudio> read_wav(std::span<const std::uint8_t> bytes);

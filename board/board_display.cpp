@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/utf8.h"
+
 namespace tovexa::board {
 
 float blocks_seconds(std::uint32_t blocks) {
@@ -38,7 +40,8 @@ float sound_seconds(std::uint32_t size) {
 }
 
 std::string sound_line(const SoundEntry& entry) {
-    return entry.name + "  ·  " + seconds_text(sound_seconds(entry.size)) + " s";
+    return with_controls_escaped(entry.name) + "  ·  " + seconds_text(sound_seconds(entry.size)) +
+           " s";
 }
 
 std::uint32_t free_blocks(const BoardInfo& info) {
@@ -61,8 +64,8 @@ std::string memory_text(const BoardInfo& info) {
 }
 
 std::string device_line(const BoardInfo& info) {
-    return "Bruiteur " + info.serial + " · " + std::to_string(info.sound_entries.size()) +
-           " son(s)";
+    return "Bruiteur " + with_controls_escaped(info.serial) + " · " +
+           std::to_string(info.sound_entries.size()) + " son(s)";
 }
 
 }  // namespace tovexa::board

@@ -32,6 +32,10 @@ std::uint32_t blocks_taken(std::uint64_t bytes);
 // `size` takes. The same figure as the window's line before the write and
 // Fin − Début, so that a sound measured, selected and listed reads alike.
 float sound_seconds(std::uint32_t size);
+// Names and serial numbers come from the board: their control characters
+// are written \u{1b} (with_controls_escaped), so that each stays on its line
+// and none reaches a terminal as a command.
+
 // "{name}  ·  {seconds, one decimal} s"
 std::string sound_line(const SoundEntry& entry);
 // total − used, 0 when more is used than there is.

@@ -14,36 +14,41 @@ Bytes format_payload(const BoardEnvironment& environment) {
     return payload;
 }
 
-Status format_once(const serial::Connector& connector, const std::string& port,
-                   const BoardEnvironment& environment) {
-    auto link = open_board_link(connector, port, true);
-    if (!link)
-        return std::move(link).take_error();
-    if (auto sent = send_request(*link, CMD_FORMAT, format_payload(environment)); !sent) {
+// Sends the request on `link` and takes any well-formed reply for the
+// acknowledgement; its code is not examined: the record read afterwards
+// tells whether the format took.
+Status format_on(serial::SerialLink& link, const BoardEnvironment& environment) {
+    // The board may take its time to erase.
+    link.set_timeout(serial::LONG_TIMEOUT);
+    if (auto sent = send_request(link, CMD_FORMAT, format_payload(environment)); !sent)
         return sent;
-    }
-    // Any well-formed reply acknowledges; its code is not examined: the
-    // record read afterwards tells whether the format took.
-    auto reply = read_reply(*link);
+    auto reply = read_reply(link);
     if (!reply)
         return std::move(reply).take_error();
     return {};
 }
 
+// Takes the link, so that it is closed before any further attempt opens
+// the port again.
+Status format_on_closing(serial::SerialLink link, const BoardEnvironment& environment) {
+    return format_on(link, environment);
+}
+
+// The first attempt goes out on the link of the reading, the others each
+// on a link of their own.
 Status send_format(const serial::Connector& connector, const std::string& port,
-                   const BoardEnvironment& environment, const SilenceCheck& silence_check) {
-    std::string last_failure;
-    bool checked = !silence_check;
-    for (int attempt = 0; attempt < FORMAT_ATTEMPTS; ++attempt) {
-        auto done = format_once(connector, port, environment);
+                   serial::SerialLink first_link, const BoardEnvironment& environment) {
+    auto done = format_on_closing(std::move(first_link), environment);
+    if (done)
+        return done;
+    std::string last_failure = done.error();
+    connector.clock->sleep_for(RETRY_PAUSE);
+    for (int attempt = 1; attempt < FORMAT_ATTEMPTS; ++attempt) {
+        auto link = open_board_link(connector, port, true);
+        done = link ? format_on(*link, environment) : Status(std::move(link).take_error());
         if (done)
             return done;
         last_failure = done.error();
-        if (!checked && last_failure == TEXT_NO_FRAME) {
-            checked = true;
-            if (auto known = silence_check(); !known)
-                return known;
-        }
         connector.clock->sleep_for(RETRY_PAUSE);
     }
     return fail(last_failure);
@@ -54,7 +59,13 @@ Status send_format(const serial::Connector& connector, const std::string& port,
 Result<BoardInfo> format_board(const serial::Connector& connector, const std::string& port,
                                const BoardEnvironment& environment,
                                const SilenceCheck& silence_check) {
-    if (auto sent = send_format(connector, port, environment, silence_check); !sent)
+    // Read first, with the reading's short time-out: a board that is silent,
+    // echoes, or sits in its bootloader is told as fast as a reading tells
+    // it, not after the format's 30 s waits.
+    auto reading = read_board_keeping_link(connector, port, Listing::MayFail, silence_check);
+    if (!reading)
+        return std::move(reading).take_error();
+    if (auto sent = send_format(connector, port, std::move(reading->link), environment); !sent)
         return std::move(sent).take_error();
     // Not retried: a format the board acknowledged but did not apply would
     // only be refused again.

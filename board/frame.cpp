@@ -71,6 +71,16 @@ Status send_request(serial::SerialLink& link, std::uint8_t code,
     return link.write_all(encode_frame(code, payload));
 }
 
+const char* sound_page_run(std::span<const std::uint8_t> written) {
+    if (written.size() < FRAME_HEADER_SIZE + FRAME_CHECKSUM_SIZE || written[0] != FRAME_MAGIC_0 ||
+        written[1] != FRAME_MAGIC_1 || written[2] != CMD_SOUND_DATA)
+        return nullptr;
+    const std::size_t length = std::size_t(written[3]) << 8 | written[4];
+    if (written.size() != FRAME_HEADER_SIZE + length + FRAME_CHECKSUM_SIZE)
+        return nullptr;
+    return "pages de son";
+}
+
 Result<FrameHeader> check_header(std::uint8_t code, std::uint8_t length_high,
                                  std::uint8_t length_low) {
     const auto length = static_cast<std::uint16_t>(length_high << 8 | length_low);

@@ -81,6 +81,10 @@ inline constexpr const char* TEXT_NO_FRAME = "fin de flux avant l'entête (magic
 // read within the link's time-out, the whole by the link's reply deadline.
 Result<BoardFrame> read_reply(serial::SerialLink& link);
 
+// "pages de son" when `written` is exactly one CMD_SOUND_DATA frame, as a
+// write sends each page; nullptr otherwise. A trace summarises runs of them.
+const char* sound_page_run(std::span<const std::uint8_t> written);
+
 // Refuses an announced length above MAX_REPLY_PAYLOAD.
 Result<FrameHeader> check_header(std::uint8_t code, std::uint8_t length_high,
                                  std::uint8_t length_low);

@@ -69,9 +69,10 @@ Result<BoardReading> read_board_keeping_link(const serial::Connector& connector,
                                              const std::string& port, Listing listing,
                                              const SilenceCheck& silence_check = nullptr);
 
-// The guard, a fresh date and four fresh random bytes per attempt; the text
-// of the last failure after 4 attempts, or `silence_check`'s failure when it
-// fails after the first attempt that heard no frame. Then the board is read
+// Reads the board first, as read_board_info does (`silence_check` asked as
+// it asks it), and fails with that reading's text; then, on the reading's
+// link, the guard, a fresh date and four fresh random bytes per attempt;
+// the text of the last failure after 4 attempts. Then the board is read
 // again: the record, which lists no sound, or a text that says what was seen
 // instead.
 Result<BoardInfo> format_board(const serial::Connector& connector, const std::string& port,

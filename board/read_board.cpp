@@ -24,15 +24,23 @@ Result<BoardInfo> read_record(serial::SerialLink& link, Listing listing) {
     auto reply = read_reply(link);
     if (!reply)
         return std::move(reply).take_error();
+    if (auto record = check_info_reply(reply->code, reply->payload); !record)
+        return std::move(record).take_error();
 
     BoardInfo info = decode_info(reply->payload);
     // A listing that fails or comes back empty gets one more chance after a
-    // drain.
+    // drain. What a board's odd replies may excuse, a port that failed may
+    // not: its empty list would read as "no sound".
     auto listed = list_sounds(link, listing);
+    if (!listed && link.lost())
+        return std::move(listed).take_error();
     if (!listed || listed->empty()) {
         serial::drain_input(link);
+        auto again = list_sounds(link, listing);
+        if (!again && link.lost())
+            return std::move(again).take_error();
         // An empty list that the second asking fails to confirm stands.
-        if (auto again = list_sounds(link, listing); again || !listed)
+        if (again || !listed)
             listed = std::move(again);
     }
     if (listed)
@@ -52,6 +60,9 @@ Result<BoardReading> read_board_keeping_link(const serial::Connector& connector,
         if (reading)
             return reading;
         last_failure = reading.error();
+        // A line that echoes will echo every attempt.
+        if (last_failure == ECHO_TEXT)
+            break;
         if (!checked && last_failure == TEXT_NO_FRAME) {
             checked = true;
             if (auto known = silence_check(); !known)

@@ -10,8 +10,6 @@
 namespace tovexa::board {
 namespace {
 
-constexpr std::size_t INFO_FIELDS = 7;
-
 bool is_white_space(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
@@ -137,6 +135,19 @@ BoardInfo decode_info(std::span<const std::uint8_t> payload) {
     info.used_blocks = parse_blocks(fields[5]);
     info.total_blocks = parse_blocks(fields[6]);
     return info;
+}
+
+Status check_info_reply(std::uint8_t code, std::span<const std::uint8_t> payload) {
+    // The request has no payload; its echo is the frame C > 08 00 00 AA 55.
+    if (code == CMD_INFO && payload.empty())
+        return fail(ECHO_TEXT);
+    const std::size_t fields =
+        1 + static_cast<std::size_t>(std::count(payload.begin(), payload.end(), 0x00));
+    if (fields < INFO_FIELDS)
+        return fail(std::string(INCOMPLETE_RECORD_TEXT) + " (" + std::to_string(fields) +
+                    (fields > 1 ? " champs" : " champ") + " sur " + std::to_string(INFO_FIELDS) +
+                    ")");
+    return {};
 }
 
 std::string decode_sound_name(std::span<const std::uint8_t> bytes) {

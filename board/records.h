@@ -40,6 +40,16 @@ inline constexpr const char* ENDLESS_LIST_TEXT =
 inline constexpr const char* NOT_AN_ENTRY_TEXT =
     "le bruiteur a répondu à la liste des sons par autre chose qu'une entrée";
 
+// An information request answered by its own bytes: a loop-back plug, or a
+// device that is no board, hands back what it is sent.
+inline constexpr const char* ECHO_TEXT =
+    "le port renvoie ce qu'il reçoit : aucun bruiteur ne répond";
+// Followed by " (n champs sur 7)": an information record the board cut short,
+// which would read as a board without memory.
+inline constexpr const char* INCOMPLETE_RECORD_TEXT =
+    "le bruiteur a répondu à la demande d'informations par un relevé incomplet";
+inline constexpr std::size_t INFO_FIELDS = 7;
+
 // Whether a reading may stand without its list of sounds. For showing the
 // board it may: the list is then empty. A reading that decides or confirms
 // a change may not, since an empty list would read as "no sound"; nor may
@@ -48,6 +58,10 @@ enum class Listing { MayFail, Required };
 
 // Never fails: missing texts are empty, malformed numbers 0.
 BoardInfo decode_info(std::span<const std::uint8_t> payload);
+
+// The reply to CMD_INFO as a record to decode: refused when it is the
+// request's own echo (ECHO_TEXT) or holds fewer than INFO_FIELDS fields.
+Status check_info_reply(std::uint8_t code, std::span<const std::uint8_t> payload);
 
 // A name as an entry holds it: its first 16 bytes, 0x00 read as a space,
 // white space removed from the end; UTF-8 as this program sends it (a

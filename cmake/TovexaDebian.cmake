@@ -14,7 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/ui/icon/icon.svg RENAME tovexa.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/ui/icon/icon.png RENAME tovexa.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-install(FILES ${TOVEXA_PACKAGING_DIR}/tovexa.bash RENAME tovexa
+install(FILES ${TOVEXA_DOCS_DIR}/tovexa.bash RENAME tovexa
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${linux_dir}/60-tovexa.rules DESTINATION lib/udev/rules.d)
 install(FILES ${linux_dir}/copyright DESTINATION ${doc_dir})
@@ -35,13 +35,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION [=[
 Tovexa trouve le bruiteur derrière son boîtier de programmation TOVEX
-(puce USB-série WCH CH340 ou CH341), lit son numéro de série, ses sons et
-sa mémoire, y écrit un nouveau son pris dans un fichier audio (WAV, MP3,
-M4A, AIFF, FLAC…), formate sa mémoire et met à jour son firmware.
+(puce USB-série WCH CH340, CH340K ou CH341), lit son numéro de série, ses
+sons et sa mémoire, y écrit un nouveau son pris dans un fichier audio (WAV,
+MP3, M4A, AIFF, FLAC…), formate sa mémoire et met à jour son firmware.
 
-Il s'utilise dans une fenêtre ou en ligne de commande (tovexa info, write,
-format, flash). Sa règle udev donne le boîtier à l'utilisateur connecté,
-sans passer par le groupe dialout.]=])
+Il s'utilise dans une fenêtre, ou en ligne de commande avec les verbes
+%VERBS%.
+Sa règle udev donne le boîtier à l'utilisateur connecté, sans passer par le
+groupe dialout.]=])
+set(CPACK_TOVEXA_VERBS_FILE ${TOVEXA_DOCS_DIR}/verbs.txt)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/TovexaCPackVerbs.cmake)
 
 # Libraries come from the program and its modules (FFmpeg's and the audio
 # output's, in /usr/lib/<architecture>/tovexa); the QML modules the window loads at run time

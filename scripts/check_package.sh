@@ -2,9 +2,11 @@
 # Checks a Debian package of Tovexa from the outside, as a user's machine
 # would meet it: unpacked into a temporary root, its program must answer
 # --version and --help, read the simulated board and decode an MP3; the QML modules its
-# window really loads must be among the package's dependencies; its desktop
-# entry must be valid, its bash completion must offer every verb and long
-# option that the help lists, and lintian must find no error.
+# window really loads must be among the package's dependencies; its
+# description must name every verb, its manual page describe all the help
+# does, its bash completion offer every verb and long option that the help
+# lists, its desktop entry be valid with nothing to say, and lintian must
+# find no error nor warning.
 #   scripts/check_package.sh PACKAGE.deb
 set -euo pipefail
 
@@ -73,7 +75,8 @@ fi
 
 # What bash offers for a command line whose last word is being completed.
 completions() {
-  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _tovexa
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"
+           COMP_POINT=${#COMP_LINE}; _tovexa
            printf "%s\n" "${COMPREPLY[@]}"' _ "$root/usr/share/bash-completion/completions/tovexa" "$@"
 }
 long_options() {
@@ -92,6 +95,15 @@ for verb in "${verbs[@]}"; do
   for option in $("$tovexa" "$verb" --help | long_options); do offers "$option" tovexa "$verb" --; done
 done
 
-desktop-file-validate "$root/usr/share/applications/tovexa.desktop"
-lintian --fail-on error "$deb"
+description=$(dpkg-deb -f "$deb" Description)
+for verb in "${verbs[@]}"; do
+  grep -qw -- "$verb" <<<"$description" || fail "the package's description does not name the verb $verb"
+done
+bash "$(dirname "${BASH_SOURCE[0]}")/check_man_page.sh" "$tovexa" \
+  "$root/usr/share/man/man1/tovexa.1.gz" || fail "the manual page does not describe what the help does"
+
+said=$(desktop-file-validate "$root/usr/share/applications/tovexa.desktop" 2>&1) ||
+  fail "the desktop entry is not valid: $said"
+[ -z "$said" ] || fail "desktop-file-validate has something to say: $said"
+lintian --fail-on error,warning "$deb"
 echo "check_package: $(basename "$deb") is sound"

@@ -61,6 +61,17 @@ ff -f lavfi -i "$(tone $short 1 48000)" "${EXACT[@]}" -c:a pcm_s16le "$out/tone_
 ff -f lavfi -i "$(tone $short 2 44100)" "${EXACT[@]}" -c:a pcm_s16le "$out/tone_stereo_44100_s16.wav"
 ff -f lavfi -i "$(tone $short 1 48000)" "${EXACT[@]}" -c:a pcm_s24le "$out/tone_mono_48000_s24.wav"
 ff -f lavfi -i "$(tone $short 1 22050)" "${EXACT[@]}" -c:a pcm_u8 "$out/tone_mono_22050_u8.wav"
+# WAV forms that recorders and editors write and our WAV reader leaves to
+# the general decoder: 32-bit integers (sox's default from a float source,
+# in the extensible form), 32-bit float, RF64, two ADPCMs, µ-law, and MP3
+# frames in a WAV file.
+sox -n -r 44100 -c 1 -b 32 -e signed-integer "$out/tone_mono_44100_s32.wav" synth $short sine 441 vol 0.5
+sox -n -r 44100 -c 2 -b 32 -e floating-point "$out/tone_stereo_44100_f32.wav" synth $short sine 441 vol 0.5
+ff -f lavfi -i "$(tone $short 1 44100)" "${EXACT[@]}" -c:a pcm_s16le -rf64 always "$out/tone_mono_44100_rf64.wav"
+ff -f lavfi -i "$(tone $short 1 22050)" "${EXACT[@]}" -c:a adpcm_ms "$out/tone_mono_22050_adpcm_ms.wav"
+ff -f lavfi -i "$(tone $short 1 22050)" "${EXACT[@]}" -c:a adpcm_ima_wav "$out/tone_mono_22050_adpcm_ima.wav"
+ff -f lavfi -i "$(tone $short 1 8000)" "${EXACT[@]}" -c:a pcm_mulaw "$out/tone_mono_8000_mulaw.wav"
+ff -f lavfi -i "$(tone $long 1 44100)" "${EXACT[@]}" -c:a libmp3lame -b:a 64k -f wav "$out/tone_mono_44100_mp3_in.wav"
 # Three MP3 frames and nothing else (no tag, no Xing header): FFmpeg's
 # probe gives so short a file a weak score, yet its tools decode it.
 ff -f lavfi -i "$(tone 0.04 1 44100)" "${EXACT[@]}" -c:a libmp3lame -b:a 64k -write_xing 0 \

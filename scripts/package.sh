@@ -28,7 +28,7 @@ if [ "$(uname -s)" = Linux ]; then
   # relocations), as Debian's own tools would build the package.
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   cppflags=$(dpkg-buildflags --get CPPFLAGS)
-  options+=(-DTOVEXA_REQUIRE_MAN_PAGE=ON
+  options+=(
     -DCMAKE_C_FLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags"
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags"
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"

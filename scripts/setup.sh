@@ -15,7 +15,7 @@ DEBIAN_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core
   ffmpeg sox hyperfine time
-  help2man lintian desktop-file-utils strace file bash-completion
+  lintian desktop-file-utils strace file bash-completion man-db bsdextrautils python3
 )
 
 HOMEBREW_PACKAGES=(cmake ninja pkg-config qt ffmpeg libserialport zlib googletest google-benchmark sox librsvg hyperfine)

@@ -16,8 +16,10 @@ Status SerialLink::write_all(std::span<const std::uint8_t> bytes) {
     while (!bytes.empty()) {
         const Duration left = std::max(Duration::zero(), deadline - clock_->now());
         auto written = device_->write_some(bytes, left);
-        if (!written)
+        if (!written) {
+            lost_ = true;
             return std::move(written).take_error();
+        }
         bytes = bytes.subspan(*written);
     }
     return {};
@@ -51,15 +53,20 @@ Result<std::optional<std::uint8_t>> SerialLink::read_byte(TimePoint deadline) {
 Result<std::optional<std::uint8_t>> SerialLink::read_byte_within(Duration wait) {
     std::uint8_t byte = 0;
     auto count = device_->read_some(std::span(&byte, 1), wait);
-    if (!count)
+    if (!count) {
+        lost_ = true;
         return std::move(count).take_error();
+    }
     if (*count == 0)
         return std::optional<std::uint8_t>{};
     return std::optional<std::uint8_t>{byte};
 }
 
 Result<std::size_t> SerialLink::read_some(std::span<std::uint8_t> buffer) {
-    return device_->read_some(buffer, timeout_);
+    auto count = device_->read_some(buffer, timeout_);
+    if (!count)
+        lost_ = true;
+    return count;
 }
 
 Status SerialLink::set_rts(bool asserted) {

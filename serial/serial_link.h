@@ -57,6 +57,10 @@ public:
     Result<std::optional<std::uint8_t>> read_byte(TimePoint deadline);
     Result<std::size_t> read_some(std::span<std::uint8_t> buffer);
     void set_timeout(Duration timeout) { timeout_ = timeout; }
+    // Whether the port has failed a read or a write (the adapter pulled out,
+    // the device gone): unlike a silence or a damaged reply, nothing more
+    // will pass on this link.
+    bool lost() const { return lost_; }
     Status set_rts(bool asserted);
     Status set_dtr(bool asserted);
 
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<PortDevice> device_;
     Clock* clock_;
     Duration timeout_ = DEFAULT_TIMEOUT;
+    bool lost_ = false;
 };
 
 // "ouverture {port} échouée: {err}" on failure.

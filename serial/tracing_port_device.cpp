@@ -89,6 +89,15 @@ const char* line_name(ModemLine line) {
     return line == ModemLine::Dtr ? "DTR" : "RTS";
 }
 
+// "6.000": milliseconds since the opening, as the lines' prefix gives them.
+std::string time_text(Duration since_open) {
+    const auto micros = std::max<std::int64_t>(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(since_open).count());
+    char time[32];
+    std::snprintf(time, sizeof time, "%" PRId64 ".%03" PRId64, micros / 1000, micros % 1000);
+    return time;
+}
+
 std::string opening_text(std::uint32_t baud) {
     return "ouverture à " + std::to_string(baud) + " bauds";
 }
@@ -97,17 +106,19 @@ std::string opening_text(std::uint32_t baud) {
 
 TracingPortDevice::TracingPortDevice(std::unique_ptr<PortDevice> device, std::string port,
                                      std::uint32_t baud, std::shared_ptr<WireTrace> trace,
-                                     Clock& clock, TimePoint opened)
+                                     Clock& clock, TimePoint opened, BulkWrites bulk)
     : device_(std::move(device)),
       port_(std::move(port)),
       trace_(std::move(trace)),
       clock_(&clock),
-      opened_(opened) {
+      opened_(opened),
+      bulk_(std::move(bulk)) {
     event(clock_->now(), opening_text(baud));
 }
 
 TracingPortDevice::~TracingPortDevice() {
     flush_received();
+    flush_bulk();
     device_.reset();
     event(clock_->now(), "fermeture");
 }
@@ -134,6 +145,30 @@ void TracingPortDevice::flush_received() {
     received_is_text_ = true;
 }
 
+void TracingPortDevice::flush_bulk() {
+    if (bulk_run_ == 0)
+        return;
+    if (hidden_ > 0) {
+        begin_line(hidden_from_);
+        line_ += "… " + std::to_string(hidden_) + " " + bulk_name_ + " non détaillées (" +
+                 std::to_string(hidden_bytes_) + " octets, jusqu'à " +
+                 time_text(hidden_to_ - opened_) + ")";
+        trace_->write_line(line_);
+    }
+    if (!bulk_last_.empty())
+        trace_->write_line(bulk_last_);
+    bulk_run_ = 0;
+    bulk_last_.clear();
+    hidden_ = 0;
+    hidden_bytes_ = 0;
+}
+
+void TracingPortDevice::sent_line(TimePoint at, std::span<const std::uint8_t> sent) {
+    begin_line(at);
+    line_ += "envoyé ";
+    append_bytes(line_, sent, std::all_of(sent.begin(), sent.end(), is_text));
+}
+
 Result<std::size_t> TracingPortDevice::read_or_flush(std::span<std::uint8_t> buffer,
                                                      Duration timeout) {
     if (received_.empty() || timeout <= TRACE_RECEIVED_GAP)
@@ -147,6 +182,7 @@ Result<std::size_t> TracingPortDevice::read_or_flush(std::span<std::uint8_t> buf
 }
 
 Result<std::size_t> TracingPortDevice::read_some(std::span<std::uint8_t> buffer, Duration timeout) {
+    flush_bulk();
     auto count = read_or_flush(buffer, timeout);
     const TimePoint now = clock_->now();
     if (!count || *count == 0) {
@@ -174,20 +210,42 @@ Result<std::size_t> TracingPortDevice::write_some(std::span<const std::uint8_t> 
     const TimePoint started = clock_->now();
     auto taken = device_->write_some(bytes, timeout);
     if (!taken) {
+        flush_bulk();
         event(clock_->now(),
               "erreur d'écriture (délai " + milliseconds(timeout) + ") : " + taken.error());
         return taken;
     }
     const auto sent = bytes.first(*taken);
-    begin_line(started);
-    line_ += "envoyé ";
-    append_bytes(line_, sent, std::all_of(sent.begin(), sent.end(), is_text));
-    trace_->write_line(line_);
+    const char* bulk = bulk_ ? bulk_(sent) : nullptr;
+    if (bulk == nullptr || bulk != bulk_name_)
+        flush_bulk();
+    if (bulk == nullptr || bulk_run_ < TRACE_BULK_SHOWN) {
+        bulk_name_ = bulk;
+        bulk_run_ += bulk != nullptr;
+        sent_line(started, sent);
+        trace_->write_line(line_);
+        return taken;
+    }
+    // Within a run: the write held back joins the summary, this one is
+    // held back in its place.
+    if (!bulk_last_.empty()) {
+        if (hidden_ == 0)
+            hidden_from_ = bulk_last_at_;
+        hidden_to_ = bulk_last_at_;
+        ++hidden_;
+        hidden_bytes_ += bulk_last_size_;
+    }
+    ++bulk_run_;
+    sent_line(started, sent);
+    bulk_last_.swap(line_);
+    bulk_last_at_ = started;
+    bulk_last_size_ = sent.size();
     return taken;
 }
 
 Status TracingPortDevice::set_modem_line(ModemLine line, bool asserted) {
     flush_received();
+    flush_bulk();
     const TimePoint at = clock_->now();
     auto status = device_->set_modem_line(line, asserted);
     std::string text = std::string(line_name(line)) + (asserted ? " activé" : " relâché");
@@ -197,11 +255,13 @@ Status TracingPortDevice::set_modem_line(ModemLine line, bool asserted) {
     return status;
 }
 
-Connector traced_connector(const Connector& connector, std::shared_ptr<WireTrace> trace) {
+Connector traced_connector(const Connector& connector, std::shared_ptr<WireTrace> trace,
+                           BulkWrites bulk) {
     Connector traced = connector;
-    traced.open_device =
-        [open = connector.open_device, clock = connector.clock, trace = std::move(trace)](
-            const std::string& port, std::uint32_t baud) -> Result<std::unique_ptr<PortDevice>> {
+    traced.open_device = [open = connector.open_device, clock = connector.clock,
+                          trace = std::move(trace), bulk = std::move(bulk)](
+                             const std::string& port,
+                             std::uint32_t baud) -> Result<std::unique_ptr<PortDevice>> {
         const TimePoint opened = clock->now();
         auto device = open(port, baud);
         if (!device) {
@@ -211,7 +271,7 @@ Connector traced_connector(const Connector& connector, std::shared_ptr<WireTrace
             return std::move(device).take_error();
         }
         return std::unique_ptr<PortDevice>(std::make_unique<TracingPortDevice>(
-            std::move(*device), port, baud, trace, *clock, opened));
+            std::move(*device), port, baud, trace, *clock, opened, bulk));
     };
     return traced;
 }

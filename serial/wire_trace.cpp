@@ -16,12 +16,17 @@ std::string system_text(int error) {
     return std::generic_category().message(error);
 }
 
+// "limite de 64 Mio atteinte"
+std::string limit_text(std::size_t limit) {
+    const std::string size =
+        limit % MIB == 0 ? std::to_string(limit / MIB) + " Mio" : std::to_string(limit) + " octets";
+    return "limite de " + size + " atteinte";
+}
+
 }  // namespace
 
 std::string trace_stopped_line(std::size_t limit) {
-    const std::string size =
-        limit % MIB == 0 ? std::to_string(limit / MIB) + " Mio" : std::to_string(limit) + " octets";
-    return "trace arrêtée : limite de " + size + " atteinte";
+    return "trace arrêtée : " + limit_text(limit);
 }
 
 Result<std::shared_ptr<WireTrace>> WireTrace::open(const std::string& path, std::size_t limit) {
@@ -29,7 +34,8 @@ Result<std::shared_ptr<WireTrace>> WireTrace::open(const std::string& path, std:
     // before it starts; with it, that open fails at once (ENXIO). It stays:
     // a reader that stops reading ends the trace (EAGAIN) instead of holding
     // the board's exchange. A regular file never waits either way.
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
+    UniqueFd fd(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
     if (fd.get() < 0)
         return fail("impossible d'ouvrir la trace " + path + " : " + system_text(errno));
     return std::make_shared<WireTrace>(fd.release(), path, limit);
@@ -45,7 +51,8 @@ void WireTrace::write_line(std::string_view line) {
     // Room is kept for the last line, so the file never passes the limit.
     if (written_ + line.size() + 1 + stopped_line_.size() + 1 > limit_) {
         stopped_ = true;
-        put(stopped_line_);
+        if (put(stopped_line_))
+            failure_ = limit_text(limit_);
         return;
     }
     if (!put(line))

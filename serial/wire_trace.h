@@ -31,7 +31,8 @@ public:
     void write_line(std::string_view line);
 
     const std::string& path() const { return path_; }
-    // Why the trace ended before the run did (a full disk, a closed pipe).
+    // Why the trace ended before the run did (its limit, a full disk, a
+    // closed pipe).
     std::optional<std::string> failure() const;
 
 private:

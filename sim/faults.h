@@ -39,6 +39,22 @@ struct Faults {
     // never a frame nor a line end, drowns whatever the board answers.
     bool babble = false;
     serial::Duration babble_every = std::chrono::milliseconds(1);
+    // With `babble`: the board's replies still come, each whole, between
+    // runs of noise.
+    bool babble_keeps_replies = false;
+
+    // The line sends back every byte the host writes, as a loop-back plug or
+    // a device that is no board would; the board hears nothing.
+    bool echo = false;
+    // The cable is pulled as the board receives the `hangup_at_count`-th
+    // request with this code: the port's reads and writes fail from then on
+    // and it no longer opens, for as long as the board lives.
+    std::optional<std::uint8_t> hangup_at{};
+    int hangup_at_count = 1;
+    bool unplugged = false;  // set by the hang-up
+    // The next starts of the microcontroller end in its bootloader, as when
+    // its code is gone.
+    int start_in_bootloader = 0;
 };
 
 // Counts down a fault that is on; tells whether it applies this time.

@@ -1,7 +1,10 @@
 #include "sim/simulated_board.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "serial/port_hints.h"
 
 #include "sim/board_application.h"
 #include "sim/simulated_port.h"
@@ -130,6 +133,15 @@ void SimulatedBoard::record_request(std::uint8_t code, std::span<const std::uint
     if (received_.size() == RECEIVED_KEPT)
         received_.erase(received_.begin());
     received_.push_back({code, Bytes(payload.begin(), payload.end())});
+    if (faults_.hangup_at == code && --faults_.hangup_at_count == 0) {
+        faults_.hangup_at.reset();
+        faults_.unplugged = true;
+    }
+}
+
+bool SimulatedBoard::unplugged() const {
+    std::lock_guard lock(mutex_);
+    return faults_.unplugged;
 }
 
 Bytes SimulatedBoard::flash() const {
@@ -156,6 +168,8 @@ void SimulatedBoard::set_bootloader_factory(BootloaderFactory factory) {
 
 Status SimulatedBoard::acquire_port() {
     std::lock_guard lock(mutex_);
+    if (faults_.unplugged)
+        return fail(serial::port_failure_text(ENOENT, {}));
     if (held_ || take_fault(faults_.port_held))
         return fail(BUSY_TEXT);
     if (!store_.path().empty()) {
@@ -222,7 +236,7 @@ Bytes SimulatedBoard::start_program() {
     ++starts_;
     // The boot ROM enters the bootloader when asked to, or when no valid
     // application image is present.
-    if (!rts_ && vector_checksum_valid(flash_)) {
+    if (!rts_ && vector_checksum_valid(flash_) && !take_fault(faults_.start_in_bootloader)) {
         peer_ = std::make_unique<BoardApplication>(*this);
         running_ = Program::Application;
     } else {

@@ -87,7 +87,10 @@ public:
         return use(faults_);
     }
     std::vector<ReceivedRequest> received() const;
+    // Also pulls the cable when the faults ask for it at this request.
     void record_request(std::uint8_t code, std::span<const std::uint8_t> payload);
+    // Whether the cable has been pulled: the port then fails as a device gone.
+    bool unplugged() const;
 
     // The microcontroller's flash, SIM_FLASH_SIZE bytes. `edit_flash` changes
     // it under the lock and saves the board afterwards.

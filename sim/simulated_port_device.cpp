@@ -1,8 +1,12 @@
 #include "sim/simulated_port_device.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <optional>
+#include <utility>
+
+#include "serial/port_hints.h"
 
 #include "sim/simulated_port.h"
 
@@ -59,18 +63,28 @@ std::size_t SimulatedPortDevice::read_noise(std::span<std::uint8_t> buffer,
     return 1;
 }
 
+Status SimulatedPortDevice::line_status() const {
+    if (board_->unplugged())
+        return fail(serial::port_failure_text(EIO, {}));
+    return board_->storage_status();
+}
+
 Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffer,
                                                    serial::Duration timeout) {
-    if (auto memory = board_->storage_status(); !memory)
-        return std::move(memory).take_error();
+    if (auto line = line_status(); !line)
+        return std::move(line).take_error();
     if (buffer.empty())
         return std::size_t{0};
     const auto babble = board_->with_faults([](Faults& f) {
-        return f.babble ? std::optional<serial::Duration>(f.babble_every) : std::nullopt;
+        return f.babble ? std::optional<std::pair<serial::Duration, bool>>(
+                              {f.babble_every, f.babble_keeps_replies})
+                        : std::nullopt;
     });
-    if (babble)
-        return read_noise(buffer, timeout, *babble);
     const serial::TimePoint now = clock_->now();
+    // A reply kept among the noise comes whole: no noise while it is due.
+    const bool reply_due = !incoming_.empty() && incoming_.front().due <= now + timeout;
+    if (babble && !(babble->second && reply_due))
+        return read_noise(buffer, timeout, babble->first);
     if (incoming_.empty() || incoming_.front().due > now + timeout) {
         clock_->sleep_for(timeout);
         return std::size_t{0};
@@ -87,8 +101,8 @@ Result<std::size_t> SimulatedPortDevice::read_some(std::span<std::uint8_t> buffe
 
 Result<std::size_t> SimulatedPortDevice::write_some(std::span<const std::uint8_t> bytes,
                                                     serial::Duration) {
-    if (auto memory = board_->storage_status(); !memory)
-        return std::move(memory).take_error();
+    if (auto line = line_status(); !line)
+        return std::move(line).take_error();
     // Like a driver's transmit buffer: a write returns once its bytes fit,
     // and they reach the board at the line rate after those already queued.
     // Sleeping per write instead would add every sleep's overshoot to a
@@ -102,7 +116,15 @@ Result<std::size_t> SimulatedPortDevice::write_some(std::span<const std::uint8_t
             clock_->sleep_until(line_free_ - buffered);
         in_flight = std::max(serial::Duration{}, line_free_ - clock_->now());
     }
-    for (Reply& reply : board_->receive(bytes))
+    if (board_->with_faults([](Faults& f) { return f.echo; })) {
+        queue(Bytes(bytes.begin(), bytes.end()), in_flight);
+        return bytes.size();
+    }
+    std::vector<Reply> replies = board_->receive(bytes);
+    // Pulled while these bytes went out: they left, nothing comes back.
+    if (board_->unplugged())
+        return bytes.size();
+    for (Reply& reply : replies)
         queue(reply.bytes, in_flight + reply.delay);
     return bytes.size();
 }

@@ -45,6 +45,8 @@ private:
     SimulatedPortDevice(std::shared_ptr<SimulatedBoard> board, serial::Clock& clock,
                         std::uint32_t baud, bool paced);
     serial::Duration byte_time() const;
+    // A pulled cable, or a memory that failed to keep a change.
+    Status line_status() const;
     void queue(const Bytes& bytes, serial::Duration delay);
     // A board that babbles: one noise byte every `every`, in place of what
     // it would answer.

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/cli/verbs.h"
+#include "app/standard_streams.h"
 #include "serial/port_device.h"
 
 namespace tovexa::app {
@@ -12,9 +13,6 @@ namespace tovexa::app {
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;
 inline constexpr int EXIT_USAGE = 2;
-
-inline constexpr const char* TEXT_STANDARD_OUTPUT_LOST =
-    "la sortie standard n'a pas pu être écrite entièrement";
 
 // `arguments` are those after the verb. Gives the exit status; whatever the
 // verb, a standard output that lost some of what was printed fails it.

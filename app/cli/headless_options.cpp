@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "audio/sound_selection.h"
 
@@ -93,28 +94,32 @@ std::optional<double> decimal(std::string_view text) {
     return value;
 }
 
-// "12.5" or "mm:ss.s" ("1:02.5"), as owners read times off a player.
+// "12.5", "mm:ss.s" ("1:02.5") or "h:mm:ss.s" ("1:50:00"), as owners read
+// times off a player, of any length: whether the sound is that long is for
+// later.
 std::optional<double> seconds_value(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    std::optional<double> seconds;
-    if (colon == std::string_view::npos) {
-        seconds = decimal(text);
-    } else {
-        const auto minutes = decimal(text.substr(0, colon));
-        const auto rest = decimal(text.substr(colon + 1));
-        if (minutes && rest && *minutes == static_cast<double>(static_cast<long long>(*minutes)) &&
-            *rest < 60.0)
-            seconds = *minutes * 60.0 + *rest;
+    constexpr std::size_t MOST_FIELDS = 3;
+    double total = 0.0;
+    for (std::size_t field = 0;; ++field) {
+        const std::size_t colon = text.find(':');
+        const bool last = colon == std::string_view::npos;
+        const auto value = decimal(text.substr(0, colon));
+        // Hours and minutes are whole; minutes after hours, like seconds
+        // after minutes, are below 60.
+        if (!value || field >= MOST_FIELDS || (!last && *value != std::floor(*value)) ||
+            (field > 0 && *value >= 60.0))
+            return std::nullopt;
+        total = total * 60.0 + *value;
+        if (last)
+            return total;
+        text = text.substr(colon + 1);
     }
-    if (!seconds || *seconds > audio::MOST_SECONDS)
-        return std::nullopt;
-    return seconds;
 }
 
 }  // namespace
 
 Error usage_error(Verb verb, const std::string& reason) {
-    return fail("tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
+    return fail("Erreur : tovexa " + std::string(entry_of(verb).name) + " : " + reason + "\n" +
                 usage_of(verb));
 }
 
@@ -184,9 +189,16 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         const std::string text = to_bytes(parser.value(name));
         *value = seconds_value(text);
         if (!*value)
-            return usage_error(verb, "--" + std::string(name) +
-                                         " attend des secondes (12.5) ou mm:ss.s (1:02.5), pas « " +
-                                         text + " »");
+            return usage_error(
+                verb,
+                "--" + std::string(name) +
+                    " attend des secondes (12.5), mm:ss.s (1:02.5) ou h:mm:ss (1:50:00), pas « " +
+                    text + " »");
+        // Past this no sound can be decoded, and the time could not be
+        // counted in samples as typed.
+        if (**value > audio::MOST_SECONDS)
+            return usage_error(verb,
+                               "--" + std::string(name) + " " + text + " : plus long que tout son");
     }
     options.fade_in = fade_in.value_or(0.0);
     options.fade_out = fade_out.value_or(0.0);

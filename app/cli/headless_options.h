@@ -32,7 +32,7 @@ struct HeadlessOptions {
     double fade_out = 0.0;
 };
 
-// "tovexa {verb} : {reason}" then the verb's usage line.
+// "Erreur : tovexa {verb} : {reason}" then the verb's usage line.
 Error usage_error(Verb verb, const std::string& reason);
 
 // `arguments` are those after the verb, as the bytes the process was given.

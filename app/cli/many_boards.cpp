@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/utf8.h"
+
 namespace tovexa::app {
 namespace {
 
@@ -52,8 +54,9 @@ public:
         shared_->print(shared_->output().out, labelled);
     }
     void name_board(const std::string& serial) override {
+        // From the board: it must not break the line it starts.
         if (!serial.empty())
-            label_ = serial;
+            label_ = with_controls_escaped(serial);
     }
     void fail_with(const std::string& text) {
         shared_->print(shared_->output().err, {label_ + " : Erreur : " + text});

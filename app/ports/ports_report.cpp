@@ -8,6 +8,7 @@
 #include "app/ports/list_ports.h"
 #include "app/ports/port_text.h"
 #include "app/ports/report_file.h"
+#include "app/standard_streams.h"
 
 namespace tovexa::app {
 namespace {
@@ -55,14 +56,19 @@ int run_ports_report() {
     const std::string report = ports ? build_ports_report(*ports) : std::string();
     const std::string path = report_file_path(environment("TMPDIR"));
     const Status written = write_report_file(path, report);
-    // A reader that closed the pipe early must not turn the run into a
-    // failure: the write gives EPIPE instead of killing the process.
+    // A reader gone away makes the write fail with EPIPE, said below,
+    // instead of killing the process before it can say so.
     std::signal(SIGPIPE, SIG_IGN);
-    (void)write_all(STDOUT_FILENO, report);
-    // The report itself was given: the run still succeeds.
+    const bool printed = write_all(STDOUT_FILENO, report);
     if (!written)
         (void)write_all(STDERR_FILENO,
                         "Rapport des ports non écrit dans " + path + " : " + written.error() + "\n");
+    if (!printed) {
+        (void)write_all(STDERR_FILENO, std::string("Erreur : ") + TEXT_STANDARD_OUTPUT_LOST + "\n");
+        return EXIT_FAILURE;
+    }
+    // The report was given: a file that could not be written does not fail
+    // the run.
     return EXIT_SUCCESS;
 }
 

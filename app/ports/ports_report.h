@@ -13,9 +13,10 @@ namespace tovexa::app {
 std::string report_line(const PortEntry& port);
 std::string build_ports_report(const std::vector<PortEntry>& ports);
 
-// Enumerates, writes the file, prints. Nothing here fails the run: an
-// enumeration failure gives an empty report, and a file that could not be
-// written is only said on standard error. Gives the exit status, always 0.
+// Enumerates, writes the file, prints. An enumeration failure gives an
+// empty report, and a file that could not be written is only said on
+// standard error; a report that standard output could not take whole fails
+// the run, as it fails every verb. Gives the exit status.
 int run_ports_report();
 
 }  // namespace tovexa::app

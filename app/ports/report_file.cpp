@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/removed_on_signal.h"
 #include "common/temporary_file.h"
 #include "common/unique_fd.h"
 
@@ -44,9 +45,11 @@ std::string report_file_path(std::optional<std::string_view> tmpdir) {
 }
 
 Status write_report_file(const std::string& path, std::string_view text) {
+    RemovedOnSignal removed_on_signal;
     auto temporary = create_temporary_beside(path);
     if (!temporary)
         return std::move(temporary).take_error();
+    removed_on_signal.guard(temporary->path);
     UniqueFd file(temporary->fd);
     Status written;
     if (!write_all(file.get(), text))

@@ -141,6 +141,59 @@ TEST(BoardRateConverter, RefusesTheBlockThatPassesTheLimit) {
     EXPECT_EQ(refused.error(), "son trop long : plus de 1.0 s");
 }
 
+// A part is what keep_range leaves of the whole, whatever the blocks; the
+// block that brings its end is the last one taken.
+TEST(BoardRateConverter, KeepsThePartAndStopsAtItsEnd) {
+    const Samples source = noise(5000);
+    struct Row {
+        unsigned rate;
+        SampleRange range;
+    };
+    for (const Row& row : {Row{44100, {1000, 1200}}, Row{22050, {0, 333}}, Row{48000, {4000, {}}},
+                           Row{8000, {17, 18}}, Row{96000, {2200, 2297}}}) {
+        Samples expected = resample_to_board_rate(source, row.rate);
+        const bool ends_inside = row.range.end && *row.range.end < expected.size();
+        keep_range(expected, row.range);
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{1000}}) {
+            BoardRateConverter converter(expected.size(), nullptr, row.range);
+            std::size_t offered = 0;
+            Status taken;
+            while (offered < source.size() && taken) {
+                const std::size_t count = std::min(piece, source.size() - offered);
+                taken = converter.take({source.data() + offered, count}, 1, row.rate);
+                offered += count;
+            }
+            const std::string why =
+                std::to_string(row.rate) + " Hz, pieces of " + std::to_string(piece);
+            EXPECT_EQ(converter.part_complete(), ends_inside) << why;
+            if (ends_inside) {
+                EXPECT_EQ(taken.error(), PART_COMPLETE_TEXT) << why;
+                EXPECT_LT(offered, source.size()) << why << ": the rest is never offered";
+            } else {
+                EXPECT_TRUE(taken) << why;
+            }
+            EXPECT_EQ(std::move(converter).finish(), expected) << why;
+        }
+    }
+}
+
+// The limit counts the part alone: a part of a long sound is taken, a part
+// longer than the limit is not.
+TEST(BoardRateConverter, TheLimitCountsThePartOnly) {
+    const Samples second(44100, 3);
+    BoardRateConverter part(44100, nullptr, SampleRange{5 * 44100, 5 * 44100 + 100});
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(part.take(second, 1, 44100)) << "second " << i << " is dropped";
+    EXPECT_EQ(part.take(second, 1, 44100).error(), PART_COMPLETE_TEXT);
+    EXPECT_EQ(std::move(part).finish(), Samples(100, 3));
+
+    BoardRateConverter open_ended(44100, nullptr, SampleRange{44100, {}});
+    ASSERT_TRUE(open_ended.take(second, 1, 44100));
+    ASSERT_TRUE(open_ended.take(second, 1, 44100));
+    EXPECT_EQ(open_ended.take({second.data(), 1}, 1, 44100).error(),
+              "son trop long : plus de 1.0 s");
+}
+
 TEST(TooLongText, NamesTheLimitInSeconds) {
     EXPECT_EQ(too_long_text(26460000), "son trop long : plus de 600.0 s");
     EXPECT_EQ(too_long_text(5274630), "son trop long : plus de 119.6 s");

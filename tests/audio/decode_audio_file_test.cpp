@@ -88,24 +88,80 @@ protected:
     }
 };
 
-TEST_F(FileRoads, TheNameAloneChoosesTheReader) {
+TEST_F(FileRoads, TheNameChoosesTheReaderAndEitherReadsWhatTheOtherTakes) {
+    for (const char* name : {"SON.WAV", "son.wav", "sound.wave", "sound", ".wav"}) {
+        auto wide = decode_audio_file(write(name, kTwentyFourBit));
+        ASSERT_TRUE(wide.ok()) << name << ": " << wide.error();
+        EXPECT_EQ(*wide, (Samples{16384, -16384})) << name;
+        auto eight = decode_audio_file(write(name, kEightBit));
+        ASSERT_TRUE(eight.ok()) << name << ": " << eight.error();
+        EXPECT_EQ(*eight, kLoud) << name << ": 8-bit samples as loud on either road";
+    }
+}
+
+// What recorders and editors write and our reader does not take is read as
+// it would be under any other name: the general decoder has it.
+struct OtherWavCase {
+    const char* why;
+    Bytes file;
+};
+
+void PrintTo(const OtherWavCase& c, std::ostream* os) {
+    *os << c.why;
+}
+
+Bytes cut(Bytes bytes, std::size_t kept) {
+    bytes.resize(kept);
+    return bytes;
+}
+
+class OtherWavForms : public ::testing::TestWithParam<OtherWavCase> {};
+
+TEST_P(OtherWavForms, DecodeAsTheSameBytesNamedWave) {
+    const OtherWavCase& c = GetParam();
+    auto as_wave = decode_audio_bytes(c.file, "wave");
+    ASSERT_TRUE(as_wave.ok()) << c.why << ": " << as_wave.error();
+    ASSERT_GT(as_wave->size(), 1000u) << c.why;
+    auto as_wav = decode_audio_bytes(c.file, "wav");
+    ASSERT_TRUE(as_wav.ok()) << c.why << ": " << as_wav.error();
+    EXPECT_EQ(*as_wav, *as_wave) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OtherWavForms,
+    ::testing::Values(
+        OtherWavCase{"24-bit integers", fixture_bytes("tone_mono_48000_s24.wav")},
+        OtherWavCase{"32-bit integers, extensible, as sox writes them",
+                     fixture_bytes("tone_mono_44100_s32.wav")},
+        OtherWavCase{"32-bit float", fixture_bytes("tone_stereo_44100_f32.wav")},
+        OtherWavCase{"RF64", fixture_bytes("tone_mono_44100_rf64.wav")},
+        OtherWavCase{"Microsoft ADPCM", fixture_bytes("tone_mono_22050_adpcm_ms.wav")},
+        OtherWavCase{"IMA ADPCM", fixture_bytes("tone_mono_22050_adpcm_ima.wav")},
+        OtherWavCase{"mu-law", fixture_bytes("tone_mono_8000_mulaw.wav")},
+        OtherWavCase{"MP3 frames in a WAV file", fixture_bytes("tone_mono_44100_mp3_in.wav")},
+        OtherWavCase{"an MP3 file named .wav", fixture_bytes("tone_mono_44100.mp3")},
+        OtherWavCase{"a file cut short in its data",
+                     cut(fixture_bytes("tone_stereo_44100_s16.wav"), 9000)}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Neither reader takes these: the WAV reader says why, in French.
+TEST(DecodeAudio, AWavNeitherReaderTakesIsRefusedInFrench) {
     struct Row {
-        const char* name;
-        bool wav_reader;
+        const char* why;
+        Bytes file;
+        const char* error;
     };
-    for (const Row& row : {Row{"SON.WAV", true}, Row{"son.wav", true}, Row{"sound.wave", false},
-                           Row{"sound", false}, Row{".wav", false}}) {
-        auto wide = decode_audio_file(write(row.name, kTwentyFourBit));
-        if (row.wav_reader) {
-            ASSERT_FALSE(wide.ok()) << row.name;
-            EXPECT_EQ(wide.error(), "The sample has more bits than the destination type.");
-        } else {
-            ASSERT_TRUE(wide.ok()) << row.name << ": " << wide.error();
-            EXPECT_EQ(*wide, (Samples{16384, -16384})) << row.name;
-        }
-        auto eight = decode_audio_file(write(row.name, kEightBit));
-        ASSERT_TRUE(eight.ok()) << row.name << ": " << eight.error();
-        EXPECT_EQ(*eight, kLoud) << row.name << ": 8-bit samples as loud on either road";
+    const Row rows[] = {
+        {"text", tag("Liste des courses"), "WAV illisible : pas d'en-tête RIFF"},
+        {"a header alone", cut(wav16({1, 2, 3}), 20),
+         "WAV illisible : le fichier s'arrête avant la fin de son en-tête ou de ses données"},
+        {"a rate of 0", riff_wave({fmt_chunk({PCM, 1, 0, 16}), chunk("data", s16_data({1, 2}))}),
+         "WAV illisible : fréquence d'échantillonnage nulle"},
+    };
+    for (const Row& row : rows) {
+        auto decoded = decode_audio_bytes(row.file, "wav");
+        ASSERT_FALSE(decoded.ok()) << row.why;
+        EXPECT_EQ(decoded.error(), row.error) << row.why;
     }
 }
 
@@ -153,22 +209,22 @@ TEST(DecodeAudio, BoardRateMonoPassesUnchangedEitherRoad) {
     }
 }
 
-TEST(DecodeAudio, WhatTheWavReaderRefusesTheGeneralDecoderReads) {
+TEST(DecodeAudio, FloatAndTwentyFourBitWavReadTheSameOnEitherRoad) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Bytes float_wav = riff_wave(
         {fmt_chunk({FLOAT, 1, 44100, 32}), chunk("data", f32_data({1.0f, -1.0f, 0.5f, nan}))});
-    EXPECT_EQ(decode_audio_bytes(float_wav, "wav").error(),
-              "The sample format differs from the destination format.");
-    auto through_ffmpeg = decode_audio_bytes(float_wav, std::nullopt);
-    ASSERT_TRUE(through_ffmpeg.ok()) << through_ffmpeg.error();
-    EXPECT_EQ(*through_ffmpeg, (Samples{32767, -32768, 16384, 0}));
-
+    for (const std::optional<std::string_view> extension :
+         {std::optional<std::string_view>("wav"), std::optional<std::string_view>()}) {
+        auto decoded = decode_audio_bytes(float_wav, extension);
+        ASSERT_TRUE(decoded.ok()) << decoded.error();
+        EXPECT_EQ(*decoded, (Samples{32767, -32768, 16384, 0}));
+    }
     const Bytes s24 = fixture_bytes("tone_mono_48000_s24.wav");
-    EXPECT_EQ(decode_audio_bytes(s24, "wav").error(),
-              "The sample has more bits than the destination type.");
-    auto s24_through_ffmpeg = decode_audio_bytes(s24, "Wave");
-    ASSERT_TRUE(s24_through_ffmpeg.ok()) << s24_through_ffmpeg.error();
-    EXPECT_NEAR(peak(*s24_through_ffmpeg), 16384, 100);
+    for (const char* extension : {"wav", "Wave"}) {
+        auto decoded = decode_audio_bytes(s24, extension);
+        ASSERT_TRUE(decoded.ok()) << extension << ": " << decoded.error();
+        EXPECT_NEAR(peak(*decoded), 16384, 100) << extension;
+    }
 }
 
 TEST(DecodeAudio, StereoWavIsMixedAndResampled) {
@@ -199,6 +255,57 @@ TEST(DecodeAudio, AnEmptyDataChunkIsAnEmptySound) {
     ASSERT_TRUE(decoded.ok()) << decoded.error();
     EXPECT_TRUE(decoded->empty());
     EXPECT_TRUE(pack_sound_pages(*decoded).empty());
+}
+
+// Counts how far the readers went.
+class WatchedSource final : public ByteSource {
+public:
+    explicit WatchedSource(std::span<const std::uint8_t> bytes) : inner_(bytes) {}
+    Result<std::size_t> read(std::uint8_t* into, std::size_t count) override {
+        auto got = inner_.read(into, count);
+        if (got)
+            furthest_ = std::max(furthest_, inner_.position());
+        return got;
+    }
+    void seek(std::uint64_t position) override { inner_.seek(position); }
+    std::uint64_t position() const override { return inner_.position(); }
+    std::uint64_t size() const override { return inner_.size(); }
+    std::uint64_t furthest() const { return furthest_; }
+
+private:
+    MemorySource inner_;
+    std::uint64_t furthest_ = 0;
+};
+
+// A part of a sound far longer than the limit is taken, and the file is
+// read no further than the part's end (and what the reader reads ahead).
+TEST(DecodeAudio, APartOfALongSoundIsDecodedUpToItsEndOnly) {
+    // 60 s of samples that say where they stand, against a limit of 1 s.
+    Samples sound(60 * 44100);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = static_cast<std::int16_t>(i % 30011);
+    const Bytes file = wav16(sound);
+    ConversionOptions options;
+    options.max_samples = 44100;
+    options.range = SampleRange{30 * 44100, 30 * 44100 + 22050};
+    for (const char* extension : {"wav", "bin"}) {
+        WatchedSource source(file);
+        auto part = decode_audio_part(source, extension, options);
+        ASSERT_TRUE(part.ok()) << extension << ": " << part.error();
+        EXPECT_EQ(part->samples,
+                  Samples(sound.begin() + 30 * 44100, sound.begin() + 30 * 44100 + 22050))
+            << extension;
+        EXPECT_LT(source.furthest(), file.size() / 2 + 1024 * 1024) << extension;
+        EXPECT_GE(part->sound_length, 30 * 44100 + 22050) << extension;
+    }
+
+    // Whole, the same sound is too long; a part past its end is no part.
+    ConversionOptions whole;
+    whole.max_samples = 44100;
+    EXPECT_EQ(decode_audio_bytes(file, "wav", whole).error(), "son trop long : plus de 1.0 s");
+    options.range = SampleRange{61 * 44100, {}};
+    EXPECT_EQ(decode_audio_bytes(file, "wav", options).error(),
+              "le début (61.0 s) dépasse la fin du son (60.0 s)");
 }
 
 TEST(DecodeAudio, AnAbsurdRateIsRefusedBeforeAllocating) {

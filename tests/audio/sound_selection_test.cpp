@@ -7,8 +7,10 @@
 #include <string>
 
 #include "audio/conversion_options.h"
+#include "audio/decode_audio_file.h"
 #include "audio/sound_selection.h"
 #include "audio/waveform_peaks.h"
+#include "wav_builder.h"
 
 namespace tovexa::audio {
 namespace {
@@ -45,6 +47,14 @@ TEST(KeepRange, KeepsFromStartUpToNotIncludingEnd) {
     Samples past_the_end = ramp(10);
     keep_range(past_the_end, {8, 40});
     EXPECT_EQ(past_the_end, (Samples{1080, 1090})) << "an end past the sound keeps it to its end";
+}
+
+TEST(FadesProblem, AFadeLongerThanTheSoundIsRefusedWithBothLengths) {
+    EXPECT_EQ(fades_problem({44100, 44100}, 44100), std::nullopt) << "as long as the sound";
+    EXPECT_EQ(fades_problem({samples_at(90000.0), 0}, samples_at(12.3)),
+              "le fondu d'entrée (90000.0 s) est plus long que le son (12.3 s)");
+    EXPECT_EQ(fades_problem({0, 44101}, 44100),
+              "le fondu de sortie (1.0 s) est plus long que le son (1.0 s)");
 }
 
 struct ProblemCase {
@@ -154,7 +164,7 @@ TEST(Fades, LongerThanTheSoundRampOverWhatThereIs) {
     EXPECT_TRUE(none.empty());
 }
 
-TEST(ConvertDecoded, CutsThenTrimsThenNormalisesThenFades) {
+TEST(DecodedOptions, CutsThenTrimsThenNormalisesThenFades) {
     // Quiet samples around a loud middle, inside a part of a longer sound.
     Samples mono{9000, 9000, 0, 0, 100, 200, 400, 0, 0, 9000};
     ConversionOptions options;
@@ -162,7 +172,7 @@ TEST(ConvertDecoded, CutsThenTrimsThenNormalisesThenFades) {
     options.trim_silence = true;
     options.normalize = true;
     options.fades = {2, 0};
-    auto done = convert_decoded(mono, options);
+    auto done = decode_audio_bytes(testing::wav16(mono), "wav", options);
     ASSERT_TRUE(done) << done.error();
     // Kept: 0 0 100 200 400 0 0; trimmed (100 is below −48 dBFS): 200 400;
     // normalised: 16384 32767 (the loud samples outside the part count for
@@ -170,10 +180,10 @@ TEST(ConvertDecoded, CutsThenTrimsThenNormalisesThenFades) {
     EXPECT_EQ(*done, (Samples{0, 16384}));
 }
 
-TEST(ConvertDecoded, RefusesARangeTheSoundCannotGive) {
+TEST(DecodedOptions, RefusesARangeTheSoundCannotGive) {
     ConversionOptions options;
     options.range = SampleRange{44100, std::nullopt};
-    auto done = convert_decoded(Samples(100, 5), options);
+    auto done = decode_audio_bytes(testing::wav16(Samples(100, 5)), "wav", options);
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error(), "le début (1.0 s) dépasse la fin du son (0.0 s)");
 }

@@ -34,12 +34,13 @@ WavCase fails(const char* why, Bytes file, std::string error) {
     return {why, std::move(file), std::move(error)};
 }
 
-const std::string kShort = "Failed to read enough bytes.";
-const std::string kTooWide = "The sample has more bits than the destination type.";
-const std::string kUnsupported = "The wave format of the file is not supported.";
-const std::string kFloat = "The sample format differs from the destination format.";
+const std::string kShort =
+    "WAV illisible : le fichier s'arrête avant la fin de son en-tête ou de ses données";
+const std::string kTooWide = "WAV non pris en charge : échantillons de plus de 16 bits";
+const std::string kUnsupported = "WAV non pris en charge : codage des échantillons inconnu";
+const std::string kFloat = "WAV non pris en charge : échantillons à virgule flottante";
 std::string ill(const char* reason) {
-    return std::string("Ill-formed WAVE file: ") + reason;
+    return std::string("WAV illisible : ") + reason;
 }
 
 Bytes truncated(Bytes b, std::size_t drop) {
@@ -112,14 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
               {7, 8}, 1, 44100),
 
         fails("a rate of 0 is no sound at all", riff_wave({fmt_chunk({PCM, 1, 0, 16}), kData16}),
-              ill("sample rate is 0")),
+              ill("fréquence d'échantillonnage nulle")),
         fails("no bytes at all", {}, kShort),
         fails("three bytes of a RIFF tag", tag("RIF"), kShort),
-        fails("not RIFF", tag("RIFX\x04\0\0\0WAVE"sv), ill("no RIFF tag found")),
+        fails("not RIFF", tag("RIFX\x04\0\0\0WAVE"sv), ill("pas d'en-tête RIFF")),
         fails("RIFF header cut before the form type", tag("RIFF\x04\0\0\0"sv), kShort),
-        fails("not WAVE", tag("RIFF\x04\0\0\0AVI "sv), ill("no WAVE tag found")),
+        fails("not WAVE", tag("RIFF\x04\0\0\0AVI "sv), ill("pas de marque WAVE")),
         fails("no data chunk", riff_wave({fmt_chunk({})}), kShort),
-        fails("data before fmt", riff_wave({kData16, fmt_chunk({})}), ill("missing fmt chunk")),
+        fails("data before fmt", riff_wave({kData16, fmt_chunk({})}),
+              ill("données avant le bloc de format")),
         fails("a chunk header cut short", truncated(riff_wave({fmt_chunk({}), kData16}), 14),
               kShort),
         fails("fmt chunk cut short", truncated(riff_wave({fmt_chunk({})}), 4), kShort),
@@ -129,14 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
               riff_wave({chunk("LIST", {1, 2}, 0xFFFFFFF0), fmt_chunk({}), kData16}), kShort),
         fails("data length not a whole number of frames",
               riff_wave({fmt_chunk({PCM, 2, 44100, 16}), chunk("data", s16_data({1, 2, 3}))}),
-              ill("data chunk length is not a multiple of sample size")),
+              ill("longueur des données qui n'est pas un nombre entier d'échantillons")),
         fails("24-bit integers", riff_wave({fmt_chunk({PCM, 1, 44100, 24}), kData16}), kTooWide),
         fails("32-bit integers", riff_wave({fmt_chunk({PCM, 1, 44100, 32}), kData16}), kTooWide),
         fails("64-bit integers", riff_wave({fmt_chunk({PCM, 1, 44100, 64}), kData16}),
-              ill("bits per sample is not 8 or 16")),
+              ill("échantillons entiers ni de 8 ni de 16 bits")),
         fails("32-bit float", riff_wave({fmt_chunk({FLOAT, 1, 44100, 32}), kData16}), kFloat),
         fails("64-bit float", riff_wave({fmt_chunk({FLOAT, 1, 44100, 64}), kData16}),
-              ill("bits per sample is not 32")),
+              ill("échantillons à virgule flottante qui ne font pas 32 bits")),
         fails("extensible float",
               riff_wave({fmt_extensible_chunk({EXTENSIBLE, 1, 44100, 32}, 32, FLOAT), kData16}),
               kFloat),
@@ -148,30 +150,30 @@ INSTANTIATE_TEST_SUITE_P(
               kUnsupported),
         fails("more valid bits than the container holds",
               riff_wave({fmt_extensible_chunk({EXTENSIBLE, 1, 44100, 16}, 24, PCM), kData16}),
-              ill("sample bits exceeds size of sample")),
+              ill("plus de bits utiles que la taille de l'échantillon")),
         fails("extensible tag in an 18-byte chunk",
               riff_wave({fmt_ex_chunk({EXTENSIBLE, 1, 44100, 16}, 0), kData16}),
-              ill("unexpected WAVEFORMATEXTENSIBLE size")),
+              ill("taille inattendue de l'extension WAVEFORMATEXTENSIBLE")),
         fails("extensible with a wrong cbSize",
               riff_wave({fmt_extensible_chunk({EXTENSIBLE, 1, 44100, 16}, 16, PCM, 0), kData16}),
-              ill("unexpected WAVEFORMATEXTENSIBLE size")),
+              ill("taille inattendue de l'extension WAVEFORMATEXTENSIBLE")),
         fails("WAVEFORMATEX with extra bytes announced",
               riff_wave({fmt_ex_chunk({PCM, 1, 44100, 16}, 2), kData16}),
-              ill("unexpected WAVEFORMATEX size")),
+              ill("taille inattendue de l'extension WAVEFORMATEX")),
         fails("ADPCM tag", riff_wave({fmt_chunk({0x0002, 1, 44100, 16}), kData16}), kUnsupported),
         fails("mu-law tag", riff_wave({fmt_chunk({0x0007, 1, 8000, 8}), kData16}), kUnsupported),
         fails("zero channels", riff_wave({fmt_chunk({PCM, 0, 44100, 16, 2}), kData16}),
-              ill("file contains zero channels")),
+              ill("aucune voie")),
         fails("zero bits", riff_wave({fmt_chunk({PCM, 1, 44100, 0, 2}), kData16}),
-              ill("bits per sample is 0")),
+              ill("0 bit par échantillon")),
         fails("12 bits", riff_wave({fmt_chunk({PCM, 1, 44100, 12, 2}), kData16}),
-              ill("bits per sample is not a multiple of 8")),
+              ill("bits par échantillon non multiples de 8")),
         fails("block size disagrees with channels and bits",
               riff_wave({fmt_chunk({PCM, 2, 44100, 16, 2}), kData16}),
-              ill("inconsistent fmt chunk")),
+              ill("bloc de format incohérent")),
         fails("fmt chunk below 16 bytes",
               riff_wave({chunk("fmt ", truncated(fmt_body({}), 2)), kData16}),
-              ill("invalid fmt chunk size")),
+              ill("bloc de format trop court")),
         fails("fmt chunk of an unknown size",
               riff_wave({chunk("fmt ",
                                [] {
@@ -180,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return b;
                                }()),
                          kData16}),
-              ill("unexpected fmt chunk size"))),
+              ill("taille inattendue du bloc de format"))),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

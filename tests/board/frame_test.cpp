@@ -193,5 +193,47 @@ TEST(CheckHeader, ReadsTheLengthBigEndian) {
     EXPECT_EQ(header->length, 0x0102);
 }
 
+// What a trace may summarise: one write that is exactly one frame of sound
+// data, as a write sends a page; anything else stays in full.
+struct WrittenCase {
+    const char* why;
+    Bytes written;
+    bool page;
+};
+
+class SoundPageRuns : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(SoundPageRuns, AreTheWritesOfWholeDataFrames) {
+    const char* run = sound_page_run(GetParam().written);
+    EXPECT_EQ(run != nullptr, GetParam().page) << GetParam().why;
+    if (run != nullptr)
+        EXPECT_STREQ(run, "pages de son");
+}
+
+Bytes page_frame(std::size_t size) {
+    return encode_frame(CMD_SOUND_DATA, Bytes(size, 0x5A));
+}
+
+Bytes first_bytes(Bytes bytes, std::size_t count) {
+    bytes.resize(count);
+    return bytes;
+}
+
+Bytes with_extra_byte(Bytes bytes) {
+    bytes.push_back(0x00);
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, SoundPageRuns,
+    ::testing::Values(
+        WrittenCase{"the blank page", page_frame(256), true},
+        WrittenCase{"a page of sound", page_frame(255), true},
+        WrittenCase{"the header of a sound", encode_frame(CMD_SOUND_BEGIN, Bytes(10, 0x41)), false},
+        WrittenCase{"the end of a sound", encode_frame(CMD_SOUND_END, Bytes{0x00}), false},
+        WrittenCase{"part of a page that the port took", first_bytes(page_frame(255), 100), false},
+        WrittenCase{"a page and more", with_extra_byte(page_frame(255)), false},
+        WrittenCase{"nothing", Bytes{}, false}));
+
 }  // namespace
 }  // namespace tovexa::board

@@ -5,6 +5,7 @@
 #include "board/records.h"
 #include "board_tables.h"
 #include "scratch_dir.h"
+#include "scripted_device.h"
 #include "sim/simulated_board.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -21,6 +22,31 @@ const std::string PORT = sim::SIMULATED_PORT_NAME;
 sim::StoredSound stored(std::string name, std::uint32_t size) {
     return sim::StoredSound{std::move(name), size, 0, 0x21, 14, 3, 24, 9};
 }
+
+// Passes everything on, keeping what was written.
+class WriteRecorder final : public serial::PortDevice {
+public:
+    WriteRecorder(std::unique_ptr<serial::PortDevice> inner, std::string& written)
+        : inner_(std::move(inner)), written_(&written) {}
+    Result<std::size_t> read_some(std::span<std::uint8_t> buffer,
+                                  serial::Duration timeout) override {
+        return inner_->read_some(buffer, timeout);
+    }
+    Result<std::size_t> write_some(std::span<const std::uint8_t> bytes,
+                                   serial::Duration timeout) override {
+        auto taken = inner_->write_some(bytes, timeout);
+        if (taken)
+            written_->append(reinterpret_cast<const char*>(bytes.data()), *taken);
+        return taken;
+    }
+    Status set_modem_line(serial::ModemLine line, bool asserted) override {
+        return inner_->set_modem_line(line, asserted);
+    }
+
+private:
+    std::unique_ptr<serial::PortDevice> inner_;
+    std::string* written_;
+};
 
 struct BoardFixture : ::testing::Test {
     ManualClock clock;
@@ -114,12 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                            static_cast<std::uint8_t>(~FORMAT_GUARD[0]), FORMAT_GUARD[1]};
                    },
                    NOT_APPLIED},
+        // The first information request is the reading the format starts
+        // with; the second, the one that would confirm it.
         FormatCase{"the reading afterwards fails",
                    [](sim::Faults& f) {
-                       f.silence = ALWAYS;
-                       f.only_command = CMD_INFO;
+                       f.hangup_at = CMD_INFO;
+                       f.hangup_at_count = 2;
                    },
-                   "le formatage a été envoyé mais n'a pas pu être confirmé : " + NO_MAGIC},
+                   "le formatage a été envoyé mais n'a pas pu être confirmé : ouverture " + PORT +
+                       " échouée: No such file or directory — le TOVEX a été débranché ?"},
         // An empty list the board never gave must not read as
         // "no sound left".
         FormatCase{"not erased, and the sounds cannot be listed afterwards",
@@ -297,6 +326,160 @@ TEST_F(BoardFixture, AFailedListingNeverFailsTheReading) {
     EXPECT_EQ(requests(CMD_INFO).size(), 1u);
 }
 
+// A port error in the listing is the link gone, not the end of the list:
+// whatever the listing forgives of a board's replies, it does not forgive a
+// hang-up, which would otherwise read as a board without sounds.
+struct HangupCase {
+    const char* why;
+    std::size_t sounds;  // stored on the board
+    int request;         // the entry request the cable is pulled at, from 1
+};
+
+class HangupInTheListing : public BoardFixture, public ::testing::WithParamInterface<HangupCase> {};
+
+TEST_P(HangupInTheListing, FailsTheReadingWithTheUnplugHint) {
+    const auto& c = GetParam();
+    for (std::size_t i = 0; i < c.sounds; ++i)
+        ASSERT_TRUE(board->store_sound(stored("S" + std::to_string(i), 4096)));
+    set([](sim::Faults&) {});
+    board->with_faults([&c](sim::Faults& f) {
+        f.hangup_at = CMD_SOUND_ENTRY;
+        f.hangup_at_count = c.request;
+    });
+    auto link = open_board_link(connector, PORT, false);
+    ASSERT_TRUE(link) << link.error();
+    auto record = read_record(*link);
+    ASSERT_FALSE(record) << c.why << ": read as " << record->sound_entries.size() << " sound(s)";
+    EXPECT_EQ(record.error(), "Input/output error — le TOVEX a été débranché ?") << c.why;
+    EXPECT_EQ(requests(CMD_SOUND_ENTRY).size(), static_cast<std::size_t>(c.request))
+        << c.why << ": nothing asked after the hang-up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, HangupInTheListing,
+    ::testing::Values(HangupCase{"at the first entry request", 2, 1},
+                      HangupCase{"after one sound", 2, 2},
+                      HangupCase{"at the request the end marker answers", 2, 3},
+                      // The first listing came back empty: the second asking
+                      // is the one cut off.
+                      HangupCase{"at the second listing of an empty board", 0, 2}));
+
+TEST_F(BoardFixture, AReadingCutOffInItsListingEndsWithTheUnplugHint) {
+    ASSERT_TRUE(board->store_sound(stored("S1", 4096)));
+    set([](sim::Faults& f) { f.hangup_at = CMD_SOUND_ENTRY; });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_FALSE(info) << "read as " << info->sound_entries.size() << " sound(s)";
+    EXPECT_EQ(info.error(), "ouverture " + PORT +
+                                " échouée: No such file or directory — le TOVEX a été débranché ?");
+}
+
+const std::string ECHO = "le port renvoie ce qu'il reçoit : aucun bruiteur ne répond";
+
+// A loop-back plug, or a device that is no board, hands back the request:
+// a frame, well formed, that would read as a board with an empty record.
+TEST_F(BoardFixture, AnEchoOfTheInformationRequestIsNoBoard) {
+    set([](sim::Faults& f) { f.echo = true; });
+    auto info = read_board_info(connector, PORT);
+    ASSERT_FALSE(info) << "read as a board of serial '" << info->serial << "'";
+    EXPECT_EQ(info.error(), ECHO);
+    // The line will echo the next attempt too: one is enough to say so.
+    EXPECT_LE(clock.elapsed(), 1s);
+}
+
+// The format meets the echo in the reading it starts with, before any
+// format request could take its own echo for the acknowledgement.
+TEST_F(BoardFixture, AFormatOnALineThatEchoesSendsNoFormat) {
+    set([](sim::Faults& f) { f.echo = true; });
+    std::string written;
+    const serial::Connector recording{
+        [&](const std::string& port,
+            std::uint32_t baud) -> Result<std::unique_ptr<serial::PortDevice>> {
+            auto device = connector.open_device(port, baud);
+            if (!device)
+                return std::move(device).take_error();
+            return std::unique_ptr<serial::PortDevice>(
+                std::make_unique<WriteRecorder>(std::move(*device), written));
+        },
+        &clock};
+    auto done = format_board(recording, PORT);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), ECHO);
+    const Bytes format_head = {FRAME_MAGIC_0, FRAME_MAGIC_1, CMD_FORMAT};
+    EXPECT_EQ(written.find(std::string(format_head.begin(), format_head.end())), std::string::npos)
+        << "a format request went out";
+}
+
+// An information reply that is no echo but lacks fields would show a board
+// of no memory at all.
+struct RecordCase {
+    const char* why;
+    std::vector<std::string> fields;
+    std::string error;  // empty: the record is read
+};
+
+class InformationRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(InformationRecords, AreReadOnlyWithTheirSevenFields) {
+    const auto& c = GetParam();
+    ManualClock clock;
+    tovexa::testing::ScriptedState state;
+    Bytes payload;
+    for (std::size_t i = 0; i < c.fields.size(); ++i) {
+        if (i > 0)
+            payload.push_back(0x00);
+        payload.insert(payload.end(), c.fields[i].begin(), c.fields[i].end());
+    }
+    const Bytes reply = encode_frame(CMD_INFO, payload);
+    state.feed(std::string(reply.begin(), reply.end()));
+    const Bytes end_of_list = encode_frame(CMD_SOUND_ENTRY, Bytes(29, 0xFF));
+    state.feed(std::string(end_of_list.begin(), end_of_list.end()));
+    serial::SerialLink link(PORT, serial::BOARD_BAUD,
+                            std::make_unique<tovexa::testing::ScriptedDevice>(state, clock), clock);
+    auto record = read_record(link);
+    if (c.error.empty()) {
+        ASSERT_TRUE(record) << c.why << ": " << record.error();
+        EXPECT_EQ(record->total_blocks, 0x7FAu) << c.why;
+    } else {
+        ASSERT_FALSE(record) << c.why;
+        EXPECT_EQ(record.error(), c.error) << c.why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Board, InformationRecords,
+    ::testing::Values(
+        RecordCase{"all seven", {"P", "V", "D", "M", "KXV-A4611C98", "68", "7FA"}, ""},
+        RecordCase{"more than seven, as a later firmware may send",
+                   {"P", "V", "D", "M", "KXV-A4611C98", "68", "7FA", "extra"},
+                   ""},
+        RecordCase{"up to the serial only",
+                   {"P", "V", "D", "M", "KXV-A4611C98"},
+                   "le bruiteur a répondu à la demande d'informations par un relevé "
+                   "incomplet (5 champs sur 7)"},
+        RecordCase{"the serial alone",
+                   {"KXV-A4611C98"},
+                   "le bruiteur a répondu à la demande d'informations par un relevé "
+                   "incomplet (1 champ sur 7)"}));
+
+TEST_F(BoardFixture, ASilentBoardFailsItsFormatAsFastAsItsReading) {
+    set([](sim::Faults& f) { f.silence = ALWAYS; });
+    auto done = format_board(connector, PORT);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), NO_MAGIC);
+    EXPECT_EQ(requests(CMD_FORMAT).size(), 0u);
+    EXPECT_LE(clock.elapsed(), 12.7s);
+}
+
+// The format goes out on the link of the reading it starts with: the board
+// restarts once for that reading and once for the confirming one.
+TEST_F(BoardFixture, AFormatRestartsTheBoardTwice) {
+    ASSERT_TRUE(board->store_sound(stored("A", 5000)));
+    const std::size_t before = board->starts();
+    ASSERT_TRUE(format_board(connector, PORT));
+    EXPECT_EQ(board->starts() - before, 2u);
+    EXPECT_EQ(requests(CMD_INFO).size(), 2u);
+}
+
 TEST_F(BoardFixture, AListThatNeverEndsStopsWithAText) {
     set([](sim::Faults& f) { f.endless_list = true; });
     auto link = open_board_link(connector, PORT, false);
@@ -311,6 +494,7 @@ TEST_F(BoardFixture, ASlowFormatFailsItsAttemptAndIsSentAgain) {
     set([](sim::Faults& f) {
         f.slow = ALWAYS;
         f.slow_delay = 31s;
+        f.only_command = CMD_FORMAT;
     });
     auto done = format_board(connector, PORT);
     ASSERT_FALSE(done);
@@ -340,7 +524,10 @@ TEST(FormatGuard, GoesOutInTheOrderItWasConfigured) {
 }
 
 TEST_F(BoardFixture, EachFormatAttemptSendsItsOwnDateAndRandomBytes) {
-    set([](sim::Faults& f) { f.silence = 1; });
+    set([](sim::Faults& f) {
+        f.silence = 1;
+        f.only_command = CMD_FORMAT;
+    });
     std::uint8_t hour = 10;
     std::uint32_t draw = 0x1234'5600;
     BoardEnvironment environment{[&] {

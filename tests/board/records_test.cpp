@@ -222,6 +222,21 @@ INSTANTIATE_TEST_SUITE_P(
                                     "FT0019_H14.wav  ·  30.9 s"},
                       SoundLineCase{"largest size", 0xFFFFFFFF, "FT0019_H14.wav  ·  64697.1 s"}));
 
+// A name or serial read from the board cannot move the cursor, clear the
+// screen or break its line in two where it is printed.
+TEST(BoardLines, ControlCharactersFromTheBoardAreEscaped) {
+    EXPECT_EQ(sound_line(SoundEntry{"a\x1b[2Jb\nc\r\x7f", 4096}),
+              "a\\u{1b}[2Jb\\u{a}c\\u{d}\\u{7f}  ·  0.1 s");
+    EXPECT_EQ(sound_line(SoundEntry{"\xc2\x9b"
+                                    "31m",
+                                    4096}),
+              "\\u{9b}31m  ·  0.1 s")
+        << "a C1 control, which some terminals take as an escape";
+    BoardInfo info;
+    info.serial = "KXV\x1b]0;titre\x07";
+    EXPECT_EQ(device_line(info), "Bruiteur KXV\\u{1b}]0;titre\\u{7} · 0 son(s)");
+}
+
 TEST(DeviceLine, KeepsTheSerialAsReceived) {
     BoardInfo info;
     info.serial = " KXV-A4611C98 ";

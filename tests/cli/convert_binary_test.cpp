@@ -1,16 +1,22 @@
 // `tovexa convert` run as a user runs it: the WAV it writes, standard
 // output, and nothing left behind when it fails.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "child_process.h"
 #include "scratch_dir.h"
@@ -219,6 +225,39 @@ TEST_F(ConvertTest, DevStdoutIsWrittenAsStandardOutput) {
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
 }
 
+// `convert … -o /dev/stdout >> journal.txt`: the output is the file standard
+// output already is, under any of its names; it is written on the open
+// descriptor, after what the file held, as `-o -` writes it, never replaced.
+TEST_F(ConvertTest, AnOutputThatNamesStandardOutputsFileIsWrittenThroughIt) {
+    const std::string log = output_folder() + "/journal.txt";
+    { std::ofstream(log) << ""; }
+    fs::create_symlink("journal.txt", output_folder() + "/lien.txt");
+    fs::create_hard_link(log, output_folder() + "/dur.txt");
+    const std::string wav =
+        tovexa({"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", "-"}).out;
+    ASSERT_EQ(wav.substr(0, 4), "RIFF");
+    for (const std::string& output :
+         {std::string("/dev/stdout"), std::string("/proc/self/fd/1"), output_folder() + "/lien.txt",
+          output_folder() + "/dur.txt"}) {
+        { std::ofstream(log) << "avant\n"; }
+        struct stat before {};
+        ASSERT_EQ(::stat(log.c_str(), &before), 0);
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY, "convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", output};
+        run.stdout_path = log;
+        run.stdout_appends = true;
+        const ChildResult converted = run_child(run, scratch_);
+        EXPECT_EQ(converted.exit_status, 0) << output << ": " << converted.err;
+        struct stat after {};
+        ASSERT_EQ(::stat(log.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << output << ": the file was replaced";
+        EXPECT_EQ(read_file(log).value_or(""), "avant\n" + wav) << output;
+        EXPECT_EQ(outputs(), (std::vector<std::string>{"dur.txt", "journal.txt", "lien.txt"}))
+            << output;
+    }
+}
+
 // The temporary file beside a name of the longest legal length must itself
 // be a legal name.
 TEST_F(ConvertTest, AnOutputNameOfTheLongestLegalLengthIsWritten) {
@@ -284,10 +323,127 @@ TEST_F(ConvertTest, AStartPastTheSoundIsAUsageError) {
     const auto result = tovexa({"convert", input, "--start", "1:05", "-o", output_folder() + "/x.wav"});
     EXPECT_EQ(result.exit_status, 2) << result.err;
     EXPECT_EQ(result.err,
-              "tovexa convert : le début (65.0 s) dépasse la fin du son (1.0 s)\n"
+              "Erreur : tovexa convert : le début (65.0 s) dépasse la fin du son (1.0 s)\n"
               "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence] "
               "[--start S] [--end S] [--fade-in S] [--fade-out S]\n");
     EXPECT_EQ(outputs(), std::vector<std::string>{});
+}
+
+// Every WAV a recorder or an editor writes converts under its .wav name as
+// the same bytes named .wave do; what neither reader takes is said in French.
+TEST_F(ConvertTest, EveryWavFormConvertsAsUnderAnotherName) {
+    const std::string s16 = read_file(AUDIO_FIXTURES "/tone_stereo_44100_s16.wav").value_or("");
+    const std::pair<const char*, std::string> files[] = {
+        {"24 bits", read_file(AUDIO_FIXTURES "/tone_mono_48000_s24.wav").value_or("")},
+        {"32 bits", read_file(AUDIO_FIXTURES "/tone_mono_44100_s32.wav").value_or("")},
+        {"float", read_file(AUDIO_FIXTURES "/tone_stereo_44100_f32.wav").value_or("")},
+        {"RF64", read_file(AUDIO_FIXTURES "/tone_mono_44100_rf64.wav").value_or("")},
+        {"ADPCM", read_file(AUDIO_FIXTURES "/tone_mono_22050_adpcm_ms.wav").value_or("")},
+        {"mu-law", read_file(AUDIO_FIXTURES "/tone_mono_8000_mulaw.wav").value_or("")},
+        {"an MP3", read_file(AUDIO_FIXTURES "/tone_mono_44100.mp3").value_or("")},
+        {"cut short", s16.substr(0, 9000)},
+    };
+    for (const auto& [why, bytes] : files) {
+        ASSERT_GT(bytes.size(), 500u) << why;
+        std::ofstream(scratch_ + "/son.wav", std::ios::binary) << bytes;
+        std::ofstream(scratch_ + "/son.wave", std::ios::binary) << bytes;
+        const auto as_wav = tovexa({"convert", scratch_ + "/son.wav", "-o", "-"});
+        const auto as_wave = tovexa({"convert", scratch_ + "/son.wave", "-o", "-"});
+        EXPECT_EQ(as_wav.exit_status, 0) << why << ": " << as_wav.err;
+        EXPECT_EQ(as_wave.exit_status, 0) << why << ": " << as_wave.err;
+        EXPECT_GT(as_wav.out.size(), 44u) << why;
+        EXPECT_EQ(as_wav.out, as_wave.out) << why;
+    }
+    std::ofstream(scratch_ + "/notes.wav") << "Liste des courses :\n- pain\n";
+    const auto text = tovexa({"convert", scratch_ + "/notes.wav", "-o", "-"});
+    EXPECT_EQ(text.exit_status, 1);
+    EXPECT_EQ(text.err, "Erreur : WAV illisible : pas d'en-tête RIFF\n");
+}
+
+// A WAV of `seconds` of silence at 44 100 Hz, mono, 16-bit, sparse on disk,
+// with `tone` written at `tone_at` seconds.
+void write_long_wav(const std::string& path, std::size_t seconds, std::size_t tone_at = 0,
+                    const std::vector<std::int16_t>& tone = {}) {
+    const std::uint64_t data_bytes = std::uint64_t{seconds} * 44100 * 2;
+    const audio::testing::Bytes header = audio::testing::riff_wave(
+        {audio::testing::fmt_chunk({}),
+         audio::testing::chunk("data", {}, static_cast<std::int64_t>(data_bytes))});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+    fs::resize_file(path, header.size() + data_bytes);
+    if (!tone.empty()) {
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(static_cast<std::streamoff>(header.size() + tone_at * 44100 * 2));
+        file.write(reinterpret_cast<const char*>(tone.data()),
+                   std::streamsize(tone.size() * sizeof(std::int16_t)));
+    }
+}
+
+// The first second past the ten-minute limit, and a part deep inside two
+// hours: decoding stops at the part's end, so neither the limit nor the
+// length of the file stands in the way.
+TEST_F(ConvertTest, APartOfAFileLongerThanTenMinutesIsTaken) {
+    std::vector<std::int16_t> ramp(44100);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = static_cast<std::int16_t>(16 * (i % 2000));
+    struct Row {
+        std::size_t seconds;
+        std::size_t part_at;
+    };
+    for (const Row row : {Row{11 * 60, 0}, Row{2 * 3600, 3600}}) {
+        const std::string input = scratch_ + "/film.wav";
+        write_long_wav(input, row.seconds, row.part_at, ramp);
+        const std::string out = output_folder() + "/part.wav";
+        const auto converted = tovexa({"convert", input, "--start", std::to_string(row.part_at),
+                                       "--end", std::to_string(row.part_at + 1), "-o", out});
+        ASSERT_EQ(converted.exit_status, 0) << row.seconds << " s: " << converted.err;
+        const auto kept = samples_of(read_file(out).value_or(""));
+        ASSERT_EQ(kept.size(), 259u * 170) << "44 100 samples make 259 whole pages";
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ(kept[i], ramp[i] & ~0xF) << row.seconds << " s, sample " << i;
+    }
+}
+
+// Ctrl-C or a `kill` while the output is being written leaves nothing
+// beside it: the temporary file of a ten-minute sound is 53 MB.
+TEST_F(ConvertTest, AnInterruptedConvertLeavesNoTemporaryFile) {
+    const std::string input = scratch_ + "/long.wav";
+    write_long_wav(input, 5 * 60);
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const std::string out = output_folder() + "/out.wav";
+        std::vector<std::string> texts = {TOVEXA_BINARY, "convert", input, "-o", out};
+        std::vector<char*> argv;
+        for (std::string& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, TOVEXA_BINARY, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+
+        // Waits for the temporary file to appear, then interrupts.
+        bool seen = false;
+        int status = 0;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!seen && std::chrono::steady_clock::now() < give_up &&
+               ::waitpid(child, &status, WNOHANG) == 0) {
+            for (const std::string& name : outputs())
+                seen = seen || name.starts_with(".out.wav.");
+            if (!seen)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (seen) {
+            ::kill(child, signal);
+            ::waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(seen) << "the temporary file was never seen";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "ended as the signal ends a process";
+        EXPECT_EQ(outputs(), std::vector<std::string>{}) << "signal " << signal;
+    }
 }
 
 struct RefusalCase {
@@ -350,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"no output named",
                     {"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3"},
                     2,
-                    "tovexa convert : -o manquant\n"}),
+                    "Erreur : tovexa convert : -o manquant\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -205,7 +206,7 @@ TEST_F(HeadlessTest, WritesThePartAskedForOfASoundLongerThanTheFreeMemory) {
     auto past = tovexa({"write", path, "--start", "250"});
     EXPECT_EQ(past.exit_status, 2);
     EXPECT_TRUE(past.err.starts_with(
-        "tovexa write : le début (250.0 s) dépasse la fin du son (200.0 s)\nUsage : "))
+        "Erreur : tovexa write : le début (250.0 s) dépasse la fin du son (200.0 s)\nUsage : "))
         << past.err;
 
     auto part = tovexa({"write", path, "--start", "150", "--end", "2:40"});
@@ -225,6 +226,79 @@ TEST_F(HeadlessTest, JsonCarriesTheRecord) {
           "\"sounds\": [\n    ]", "\"port\": \"/dev/cu.wchusbserial-tovexa-simulated\""}) {
         EXPECT_NE(info.out.find(field), std::string::npos) << field << "\n" << info.out;
     }
+}
+
+// Names come from the board: a control character or an escape sequence in
+// one is shown escaped, one line per sound, and in JSON as JSON escapes it.
+TEST_F(HeadlessTest, StoredNamesAreEscapedWhereverTheyArePrinted) {
+    {
+        sim::SimulatedBoard prepared(state());  // saves every change
+        ASSERT_TRUE(prepared.store_sound(
+            sim::StoredSound{"a\x1b[31mrouge\nx", 4 * 4096, 0, 0x21, 1, 2, 26, 3}));
+        ASSERT_TRUE(
+            prepared.store_sound(sim::StoredSound{"\x9b"
+                                                  "2Jfin",
+                                                  4 * 4096, 0, 0x21, 1, 2, 26, 3}));
+    }
+    const auto info = tovexa({"info"});
+    EXPECT_EQ(info.exit_status, 0) << info.err;
+    EXPECT_NE(info.out.find("\na\\u{1b}[31mrouge\\u{a}x  ·  0.2 s\n"), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("\n\\u{9b}2Jfin  ·  0.2 s\n"), std::string::npos) << info.out;
+    EXPECT_EQ(std::count(info.out.begin(), info.out.end(), '\n'), 4) << "one line per sound";
+
+    const auto json = tovexa({"info", "--json"});
+    EXPECT_EQ(json.exit_status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"name\": \"a\\u001b[31mrouge\\nx\""), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"name\": \"\\u009b2Jfin\""), std::string::npos) << json.out;
+    for (const std::string& printed : {info.out, json.out}) {
+        EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+        EXPECT_EQ(printed.find("\xc2\x9b"), std::string::npos);
+    }
+}
+
+// With --json, a failure prints JSON too: the board's port and the error,
+// as a failing board among several does.
+TEST_F(HeadlessTest, JsonIsPrintedForAFailureToo) {
+    {
+        sim::SimulatedBoard prepared(state());  // saves every change
+        prepared.edit_flash(
+            [](sim::Bytes& flash) { std::fill(flash.begin(), flash.begin() + 1024, 0xFF); });
+    }
+    const auto failed = tovexa({"info", "--json"});
+    EXPECT_EQ(failed.exit_status, 1);
+    EXPECT_EQ(failed.out,
+              "{\n"
+              "    \"error\": \"Le bruiteur attend son firmware (programmation interrompue ?) — "
+              "programmez-le : tovexa flash\",\n"
+              "    \"port\": \"/dev/cu.wchusbserial-tovexa-simulated\"\n"
+              "}\n");
+    EXPECT_TRUE(failed.err.starts_with("Erreur : Le bruiteur attend son firmware")) << failed.err;
+
+    // No board at all: no port to name.
+    ChildRun alone;
+    alone.program = TOVEXA_BINARY;
+    alone.argv = {TOVEXA_BINARY, "info", "--json"};
+    alone.env = {{"TOVEXA_SIMULATOR", std::nullopt}};
+    const ChildResult none = run_child(alone, scratch_);
+    EXPECT_EQ(none.exit_status, 1);
+    EXPECT_TRUE(none.out.starts_with("{\n    \"error\": \"Aucun bruiteur Ravelle ")) << none.out;
+    EXPECT_TRUE(none.out.ends_with("\",\n    \"port\": null\n}\n")) << none.out;
+}
+
+// The command line has no « Détecter » button: it says what to run instead.
+TEST_F(HeadlessTest, WithoutABoardTheRemedyIsTheCommandLines) {
+    ChildRun run;
+    run.program = TOVEXA_BINARY;
+    run.argv = {TOVEXA_BINARY, "info"};
+    run.env = {{"TOVEXA_SIMULATOR", std::nullopt}};
+    const ChildResult result = run_child(run, scratch_);
+    EXPECT_EQ(result.exit_status, 1);
+    if (result.err.starts_with("Erreur : Aucun bruiteur Ravelle identifié"))
+        GTEST_SKIP() << "this machine has USB serial ports: " << result.err;
+    EXPECT_EQ(result.err,
+              "Erreur : Aucun bruiteur Ravelle détecté. Branchez le TOVEX, puis relancez ; s'il "
+              "reste introuvable : tovexa doctor\n");
 }
 
 TEST_F(HeadlessTest, DoctorFindsTheSimulatedTovexUsable) {
@@ -270,6 +344,40 @@ TEST_F(HeadlessTest, ABoardLeftInItsBootloaderIsToldAndFlashedBack) {
     EXPECT_EQ(after.out, EMPTY_BOARD);
 }
 
+// A time the sound cannot give is refused with both lengths, for write and
+// convert alike, before any board is touched or any file written.
+TEST_F(HeadlessTest, ATimeLongerThanTheSoundSaysSo) {
+    const audio::testing::Bytes file = audio::testing::wav16(std::vector<std::int16_t>(44100, 900));
+    const std::string path = scratch_ + "/une_seconde.wav";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    struct Row {
+        std::vector<std::string> arguments;
+        std::string reason;
+    };
+    const Row rows[] = {
+        {{"write", path, "--fade-in", "90000"},
+         "le fondu d'entrée (90000.0 s) est plus long que le son (1.0 s)"},
+        {{"convert", path, "-o", scratch_ + "/x.wav", "--fade-in", "90000"},
+         "le fondu d'entrée (90000.0 s) est plus long que le son (1.0 s)"},
+        {{"write", path, "--end", "0.5", "--fade-out", "0.6"},
+         "le fondu de sortie (0.6 s) est plus long que le son (0.5 s)"},
+        {{"convert", path, "-o", scratch_ + "/x.wav", "--start", "90000"},
+         "le début (90000.0 s) dépasse la fin du son (1.0 s)"},
+    };
+    for (const Row& row : rows) {
+        const auto result = tovexa(row.arguments);
+        const std::string verb = row.arguments.front();
+        EXPECT_EQ(result.exit_status, 2) << row.reason;
+        EXPECT_TRUE(result.err.starts_with("Erreur : tovexa " + verb + " : " + row.reason +
+                                           "\nUsage : tovexa " + verb))
+            << result.err;
+        EXPECT_EQ(result.out, "") << row.reason;
+        EXPECT_FALSE(fs::exists(scratch_ + "/x.wav")) << row.reason;
+    }
+    EXPECT_EQ(tovexa({"info"}).out, EMPTY_BOARD) << "nothing was written";
+}
+
 struct FailureCase {
     const char* why;
     std::vector<std::string> arguments;
@@ -286,6 +394,7 @@ class HeadlessFailures : public HeadlessTest, public ::testing::WithParamInterfa
 TEST_P(HeadlessFailures, SayWhatWentWrongOnStandardError) {
     const auto result = tovexa(GetParam().arguments);
     EXPECT_EQ(result.exit_status, GetParam().status) << GetParam().why;
+    EXPECT_TRUE(result.err.starts_with("Erreur : ")) << GetParam().why << "\n" << result.err;
     EXPECT_NE(result.err.find(GetParam().err), std::string::npos) << GetParam().why << "\n"
                                                                   << result.err;
     EXPECT_EQ(result.out, "") << GetParam().why;
@@ -298,6 +407,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unknown option", {"info", "--verbose"}, 2, "Usage : tovexa info"},
         FailureCase{"write needs a file", {"write"}, 2, "Usage : tovexa write FICHIER"},
         FailureCase{"--port needs a value", {"flash", "--port"}, 2, "Usage : tovexa flash"},
+        FailureCase{"format's refusal is a usage error like the others",
+                    {"format"},
+                    2,
+                    "Erreur : tovexa format : le formatage efface définitivement"},
         FailureCase{"a file that cannot be read",
                     {"write", "/nonexistent/son.wav"},
                     1,

@@ -84,6 +84,13 @@ TEST(HeadlessOptions, TakeTimesInSecondsOrMinutesAndSeconds) {
     EXPECT_EQ(plain->fade_in, 0.0) << "no fade unless asked for";
     EXPECT_EQ(plain->fade_out, 0.0);
 
+    // Deep inside a film: hours, minutes and seconds, or minutes past 60.
+    auto film =
+        parse(Verb::Convert, {"film.mkv", "-o", "-", "--start", "1:50:00", "--end", "110:10.5"});
+    ASSERT_TRUE(film) << film.error();
+    EXPECT_EQ(film->start, 6600.0);
+    EXPECT_EQ(film->end, 6610.5);
+
     auto open_ended = parse(Verb::Convert, {"son.mp3", "-o", "-", "--start", ".5"});
     ASSERT_TRUE(open_ended) << open_ended.error();
     EXPECT_EQ(open_ended->start, 0.5);
@@ -136,153 +143,160 @@ TEST_P(Refusals, GiveTheReasonThenTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusals,
-    ::testing::Values(Refusal{"an option of another verb",
-                              Verb::Flash,
-                              {"--json"},
-                              "tovexa flash : option inconnue : --json\n"
-                              "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
-                      Refusal{"an image for a verb that flashes nothing",
-                              Verb::Write,
-                              {"a.mp3", "--image", "f.hex"},
-                              "tovexa write : option inconnue : --image\n" + WRITE_USAGE},
-                      Refusal{"an empty image",
-                              Verb::Flash,
-                              {"--image="},
-                              "tovexa flash : --image attend un fichier\n"
-                              "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
-                      Refusal{"two images",
-                              Verb::Flash,
-                              {"--image", "a.hex", "--image=b.hex"},
-                              "tovexa flash : --image donné plusieurs fois\n"
-                              "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
-                      Refusal{"the doctor examines the whole machine, not one port",
-                              Verb::Doctor,
-                              {"--port", "/dev/x"},
-                              "tovexa doctor : option inconnue : --port\nUsage : tovexa doctor"},
-                      Refusal{"every board and named ports at once",
-                              Verb::Info,
-                              {"--port", "a", "--all"},
-                              "tovexa info : --all et --port ne vont pas ensemble\n"
-                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
-                      Refusal{"an unknown option",
-                              Verb::Format,
-                              {"--force"},
-                              "tovexa format : option inconnue : --force\n"
-                              "Usage : tovexa format [--port PORT]… [--all] --yes"},
-                      Refusal{"a port without its value",
-                              Verb::Info,
-                              {"--json", "--port"},
-                              "tovexa info : valeur manquante après --port\n"
-                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
-                      Refusal{"an empty port",
-                              Verb::Info,
-                              {"--port="},
-                              "tovexa info : --port attend un nom de port\n"
-                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
-                      Refusal{"no file to write",
-                              Verb::Write,
-                              {"--port", "p"},
-                              "tovexa write : FICHIER manquant\n" + WRITE_USAGE},
-                      Refusal{"two files to write",
-                              Verb::Write,
-                              {"a.mp3", "b.mp3"},
-                              "tovexa write : argument en trop : b.mp3\n" + WRITE_USAGE},
-                      Refusal{"a conversion without its output",
-                              Verb::Convert,
-                              {"son.mp3", "--normalize"},
-                              "tovexa convert : -o manquant\n" + CONVERT_USAGE},
-                      Refusal{"an output without its name",
-                              Verb::Convert,
-                              {"son.mp3", "-o"},
-                              "tovexa convert : valeur manquante après -o\n" + CONVERT_USAGE},
-                      Refusal{"an empty output name",
-                              Verb::Convert,
-                              {"son.mp3", "-o", ""},
-                              "tovexa convert : -o attend un nom de fichier\n" + CONVERT_USAGE},
-                      Refusal{"two outputs",
-                              Verb::Convert,
-                              {"son.mp3", "-o", "a.wav", "-o", "b.wav"},
-                              "tovexa convert : -o donné plusieurs fois\n" + CONVERT_USAGE},
-                      Refusal{"a conversion needs no port",
-                              Verb::Convert,
-                              {"son.mp3", "-o", "a.wav", "--port", "p"},
-                              "tovexa convert : option inconnue : --port\n" + CONVERT_USAGE},
-                      Refusal{"a file name starting with a dash, echoed as typed",
-                              Verb::Convert,
-                              {"-dash.mp3", "-o", "a.wav"},
-                              "tovexa convert : option inconnue : -dash.mp3 ; un fichier dont le "
-                              "nom commence par un tiret se donne en dernier, après les options "
-                              "et -- : tovexa convert … -- -dash.mp3\n" +
-                                  CONVERT_USAGE},
-                      Refusal{"a single-dash word with a value, echoed without it",
-                              Verb::Info,
-                              {"-force=1"},
-                              "tovexa info : option inconnue : -force\n"
-                              "Usage : tovexa info [--port PORT]… [--all] [--json]"},
-                      Refusal{"a start at the end",
-                              Verb::Write,
-                              {"a.mp3", "--start", "10", "--end", "0:10.0"},
-                              "tovexa write : --start (10.0 s) doit précéder --end (10.0 s)\n" +
-                                  WRITE_USAGE},
-                      Refusal{"a start after the end",
-                              Verb::Convert,
-                              {"a.mp3", "-o", "-", "--end", "3", "--start", "1:00"},
-                              "tovexa convert : --start (60.0 s) doit précéder --end (3.0 s)\n" +
-                                  CONVERT_USAGE},
-                      Refusal{"two times within one sample are one",
-                              Verb::Write,
-                              {"a.mp3", "--start", "1.000001", "--end", "1.000002"},
-                              "tovexa write : --start (1.0 s) doit précéder --end (1.0 s)\n" +
-                                  WRITE_USAGE},
-                      Refusal{"an end at the sound's start",
-                              Verb::Write,
-                              {"a.mp3", "--end", "0.00001"},
-                              "tovexa write : le début du son doit précéder --end (0.0 s)\n" +
-                                  WRITE_USAGE},
-                      Refusal{"a negative time",
-                              Verb::Write,
-                              {"a.mp3", "--start", "-5"},
-                              "tovexa write : --start attend des secondes (12.5) ou mm:ss.s "
-                              "(1:02.5), pas « -5 »\n" +
-                                  WRITE_USAGE},
-                      Refusal{"seconds of a minute past 59.9",
-                              Verb::Write,
-                              {"a.mp3", "--end", "1:75"},
-                              "tovexa write : --end attend des secondes (12.5) ou mm:ss.s "
-                              "(1:02.5), pas « 1:75 »\n" +
-                                  WRITE_USAGE},
-                      Refusal{"what from_chars would take but a time is not",
-                              Verb::Convert,
-                              {"a.mp3", "-o", "-", "--fade-in", "inf"},
-                              "tovexa convert : --fade-in attend des secondes (12.5) ou mm:ss.s "
-                              "(1:02.5), pas « inf »\n" +
-                                  CONVERT_USAGE},
-                      Refusal{"a comma for a point",
-                              Verb::Convert,
-                              {"a.mp3", "-o", "-", "--fade-out", "1,5"},
-                              "tovexa convert : --fade-out attend des secondes (12.5) ou mm:ss.s "
-                              "(1:02.5), pas « 1,5 »\n" +
-                                  CONVERT_USAGE},
-                      Refusal{"a time beyond any sound",
-                              Verb::Write,
-                              {"a.mp3", "--end", "99999999999999999999"},
-                              "tovexa write : --end attend des secondes (12.5) ou mm:ss.s "
-                              "(1:02.5), pas « 99999999999999999999 »\n" +
-                                  WRITE_USAGE},
-                      Refusal{"a start given twice",
-                              Verb::Write,
-                              {"a.mp3", "--start", "1", "--start", "2"},
-                              "tovexa write : --start donné plusieurs fois\n" + WRITE_USAGE},
-                      Refusal{"times for a verb that writes no sound",
-                              Verb::Format,
-                              {"--yes", "--start", "1"},
-                              "tovexa format : option inconnue : --start\n"
-                              "Usage : tovexa format [--port PORT]… [--all] --yes"},
-                      Refusal{"an operand where none is taken",
-                              Verb::Info,
-                              {"extra"},
-                              "tovexa info : argument en trop : extra\n"
-                              "Usage : tovexa info [--port PORT]… [--all] [--json]"}),
+    ::testing::Values(
+        Refusal{"an option of another verb",
+                Verb::Flash,
+                {"--json"},
+                "Erreur : tovexa flash : option inconnue : --json\n"
+                "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
+        Refusal{"an image for a verb that flashes nothing",
+                Verb::Write,
+                {"a.mp3", "--image", "f.hex"},
+                "Erreur : tovexa write : option inconnue : --image\n" + WRITE_USAGE},
+        Refusal{"an empty image",
+                Verb::Flash,
+                {"--image="},
+                "Erreur : tovexa flash : --image attend un fichier\n"
+                "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
+        Refusal{"two images",
+                Verb::Flash,
+                {"--image", "a.hex", "--image=b.hex"},
+                "Erreur : tovexa flash : --image donné plusieurs fois\n"
+                "Usage : tovexa flash [--port PORT]… [--all] [--image FICHIER.hex]"},
+        Refusal{"the doctor examines the whole machine, not one port",
+                Verb::Doctor,
+                {"--port", "/dev/x"},
+                "Erreur : tovexa doctor : option inconnue : --port\nUsage : tovexa doctor"},
+        Refusal{"every board and named ports at once",
+                Verb::Info,
+                {"--port", "a", "--all"},
+                "Erreur : tovexa info : --all et --port ne vont pas ensemble\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"an unknown option",
+                Verb::Format,
+                {"--force"},
+                "Erreur : tovexa format : option inconnue : --force\n"
+                "Usage : tovexa format [--port PORT]… [--all] --yes"},
+        Refusal{"a port without its value",
+                Verb::Info,
+                {"--json", "--port"},
+                "Erreur : tovexa info : valeur manquante après --port\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"an empty port",
+                Verb::Info,
+                {"--port="},
+                "Erreur : tovexa info : --port attend un nom de port\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"no file to write",
+                Verb::Write,
+                {"--port", "p"},
+                "Erreur : tovexa write : FICHIER manquant\n" + WRITE_USAGE},
+        Refusal{"two files to write",
+                Verb::Write,
+                {"a.mp3", "b.mp3"},
+                "Erreur : tovexa write : argument en trop : b.mp3\n" + WRITE_USAGE},
+        Refusal{"a conversion without its output",
+                Verb::Convert,
+                {"son.mp3", "--normalize"},
+                "Erreur : tovexa convert : -o manquant\n" + CONVERT_USAGE},
+        Refusal{"an output without its name",
+                Verb::Convert,
+                {"son.mp3", "-o"},
+                "Erreur : tovexa convert : valeur manquante après -o\n" + CONVERT_USAGE},
+        Refusal{"an empty output name",
+                Verb::Convert,
+                {"son.mp3", "-o", ""},
+                "Erreur : tovexa convert : -o attend un nom de fichier\n" + CONVERT_USAGE},
+        Refusal{"two outputs",
+                Verb::Convert,
+                {"son.mp3", "-o", "a.wav", "-o", "b.wav"},
+                "Erreur : tovexa convert : -o donné plusieurs fois\n" + CONVERT_USAGE},
+        Refusal{"a conversion needs no port",
+                Verb::Convert,
+                {"son.mp3", "-o", "a.wav", "--port", "p"},
+                "Erreur : tovexa convert : option inconnue : --port\n" + CONVERT_USAGE},
+        Refusal{"a file name starting with a dash, echoed as typed",
+                Verb::Convert,
+                {"-dash.mp3", "-o", "a.wav"},
+                "Erreur : tovexa convert : option inconnue : -dash.mp3 ; un fichier dont le "
+                "nom commence par un tiret se donne en dernier, après les options "
+                "et -- : tovexa convert … -- -dash.mp3\n" +
+                    CONVERT_USAGE},
+        Refusal{"a single-dash word with a value, echoed without it",
+                Verb::Info,
+                {"-force=1"},
+                "Erreur : tovexa info : option inconnue : -force\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"a start at the end",
+                Verb::Write,
+                {"a.mp3", "--start", "10", "--end", "0:10.0"},
+                "Erreur : tovexa write : --start (10.0 s) doit précéder --end (10.0 s)\n" +
+                    WRITE_USAGE},
+        Refusal{"a start after the end",
+                Verb::Convert,
+                {"a.mp3", "-o", "-", "--end", "3", "--start", "1:00"},
+                "Erreur : tovexa convert : --start (60.0 s) doit précéder --end (3.0 s)\n" +
+                    CONVERT_USAGE},
+        Refusal{
+            "two times within one sample are one",
+            Verb::Write,
+            {"a.mp3", "--start", "1.000001", "--end", "1.000002"},
+            "Erreur : tovexa write : --start (1.0 s) doit précéder --end (1.0 s)\n" + WRITE_USAGE},
+        Refusal{
+            "an end at the sound's start",
+            Verb::Write,
+            {"a.mp3", "--end", "0.00001"},
+            "Erreur : tovexa write : le début du son doit précéder --end (0.0 s)\n" + WRITE_USAGE},
+        Refusal{"a negative time",
+                Verb::Write,
+                {"a.mp3", "--start", "-5"},
+                "Erreur : tovexa write : --start attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « -5 »\n" +
+                    WRITE_USAGE},
+        Refusal{"seconds of a minute past 59.9",
+                Verb::Write,
+                {"a.mp3", "--end", "1:75"},
+                "Erreur : tovexa write : --end attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « 1:75 »\n" +
+                    WRITE_USAGE},
+        Refusal{"what from_chars would take but a time is not",
+                Verb::Convert,
+                {"a.mp3", "-o", "-", "--fade-in", "inf"},
+                "Erreur : tovexa convert : --fade-in attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « inf »\n" +
+                    CONVERT_USAGE},
+        Refusal{"minutes past 59 after hours",
+                Verb::Write,
+                {"a.mp3", "--start", "1:60:00"},
+                "Erreur : tovexa write : --start attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « 1:60:00 »\n" +
+                    WRITE_USAGE},
+        Refusal{"a comma for a point",
+                Verb::Convert,
+                {"a.mp3", "-o", "-", "--fade-out", "1,5"},
+                "Erreur : tovexa convert : --fade-out attend des secondes (12.5), mm:ss.s "
+                "(1:02.5) ou h:mm:ss (1:50:00), pas « 1,5 »\n" +
+                    CONVERT_USAGE},
+        Refusal{"a time beyond any sound",
+                Verb::Write,
+                {"a.mp3", "--end", "99999999999999999999"},
+                "Erreur : tovexa write : --end 99999999999999999999 : plus long que "
+                "tout son\n" +
+                    WRITE_USAGE},
+        Refusal{"a start given twice",
+                Verb::Write,
+                {"a.mp3", "--start", "1", "--start", "2"},
+                "Erreur : tovexa write : --start donné plusieurs fois\n" + WRITE_USAGE},
+        Refusal{"times for a verb that writes no sound",
+                Verb::Format,
+                {"--yes", "--start", "1"},
+                "Erreur : tovexa format : option inconnue : --start\n"
+                "Usage : tovexa format [--port PORT]… [--all] --yes"},
+        Refusal{"an operand where none is taken",
+                Verb::Info,
+                {"extra"},
+                "Erreur : tovexa info : argument en trop : extra\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -61,6 +61,16 @@ TEST_F(HelpTest, ProgramHelpListsTheUsageOfEveryVerb) {
     }
 }
 
+// What the menu entry and « Ouvrir avec Tovexa » run, `tovexa FICHIER`, is
+// a usage of its own.
+TEST_F(HelpTest, ProgramHelpShowsTheFileTheWindowOpens) {
+    const ChildResult help = tovexa({"--help"});
+    EXPECT_EQ(help.exit_status, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("Usage : tovexa [FICHIER]\n"
+                                     "        tovexa VERBE [OPTIONS]\n"))
+        << help.out;
+}
+
 TEST_F(HelpTest, VerbHelpDescribesItsOptionsAndTouchesNoPort) {
     // The format would refuse to run without --yes; its help needs nothing.
     const ChildResult help = tovexa({"format", "--port", "/dev/tovexa-no-such-port", "--help"});
@@ -92,7 +102,7 @@ TEST_F(HelpTest, UsageErrorsGoToStandardErrorWithStatusTwo) {
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
-              "tovexa info : option inconnue : --verbose\n"
+              "Erreur : tovexa info : option inconnue : --verbose\n"
               "Usage : tovexa info [--port PORT]… [--all] [--json]\n");
 }
 

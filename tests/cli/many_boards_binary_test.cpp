@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "scratch_dir.h"
 #include "sim/simulated_board.h"
+#include "sim/simulated_port.h"
 #include "wav_builder.h"
 
 namespace tovexa::testing {
@@ -133,6 +134,35 @@ TEST_F(ManyBoardsTest, FourBoardsAreWrittenFormattedAndFlashedInOneCommandEach) 
     EXPECT_EQ(flash.exit_status, 0) << flash.err;
     EXPECT_TRUE(flash.out.ends_with(summary)) << flash.out;
     EXPECT_TRUE(holds(flash.out, PORT_1 + " : Programmation terminée avec succès.\n")) << flash.out;
+}
+
+// With several TOVEX, a bare « tovexa flash » would flash the first, healthy
+// board: the remedy names the board's port, and running it as printed is
+// what brings the board back.
+TEST_F(ManyBoardsTest, TheRemedyForABoardAwaitingItsFirmwareNamesItsPort) {
+    {
+        sim::SimulatedBoard second(state("board-2.state"));
+        auto identity = second.identity();
+        identity.serial = sim::simulated_board_serial(1);
+        second.set_identity(identity);
+        second.edit_flash([](sim::Bytes& flash) { std::fill(flash.begin(), flash.end(), 0xFF); });
+    }
+    const std::string remedy = "programmez-le : tovexa flash --port " + PORT_2 + "\n";
+    const ChildResult all = tovexa({"info", "--all"}, "2");
+    EXPECT_EQ(all.exit_status, 1) << all.err;
+    EXPECT_TRUE(holds(all.err, remedy)) << all.err;
+    const ChildResult one = tovexa({"info", "--port", PORT_2}, "2");
+    EXPECT_EQ(one.exit_status, 1) << one.err;
+    EXPECT_TRUE(one.err.ends_with(remedy)) << one.err;
+    const ChildResult format = tovexa({"format", "--yes", "--port", PORT_2}, "2");
+    EXPECT_TRUE(format.err.ends_with(remedy)) << format.err;
+    const ChildResult write = tovexa({"write", TONE, "--port", PORT_2}, "2");
+    EXPECT_TRUE(write.err.ends_with(remedy)) << write.err;
+
+    const ChildResult flash = tovexa({"flash", "--port", PORT_2}, "2");
+    EXPECT_EQ(flash.exit_status, 0) << flash.err;
+    const ChildResult after = tovexa({"info", "--all"}, "2");
+    EXPECT_EQ(after.exit_status, 0) << after.err;
 }
 
 // A sound long enough to keep its board busy for seconds.

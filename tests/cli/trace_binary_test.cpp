@@ -74,6 +74,14 @@ TEST_F(TraceTest, AWriteIsTracedFromOpeningToClosingWithoutChangingItsOutput) {
     for (const char* event : {" DTR activé\n", " RTS relâché\n", " DTR relâché\n",
                               " rien reçu en 50 ms\n", " envoyé ", " reçu "})
         EXPECT_TRUE(holds(text, event)) << event;
+    // The pages between the first two and the last make one line.
+    const std::regex summary(
+        R"(… \d+ pages de son non détaillées \(\d+ octets, jusqu'à \d+\.\d{3}\))");
+    EXPECT_EQ(
+        std::count_if(lines.begin(), lines.end(),
+                      [&summary](const std::string& l) { return std::regex_search(l, summary); }),
+        1)
+        << text.substr(0, 4000);
     // The record read first and the write on the same link, then the
     // confirming read.
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
@@ -169,6 +177,55 @@ TEST_F(TraceTest, ATraceOverTheSimulatedBoardsMemoryIsRefused) {
     }
 }
 
+// A terminal, the port, any device: the trace's text would go down that
+// line, into the board's exchange or a user's terminal. Whatever the
+// spelling, the run stops before any port opens.
+TEST_F(TraceTest, ATraceOnAPortOrADeviceIsRefused) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string terminal = ::ptsname(master);
+    fs::create_symlink(terminal, scratch_ + "/terminal");
+    fs::create_symlink(PORT, scratch_ + "/port");
+    const std::string refused =
+        " nomme un port ou un périphérique, pas un fichier : son texte "
+        "partirait sur cette ligne — choisissez un fichier pour la trace\n";
+    const struct {
+        const char* why;
+        std::string trace;
+    } cases[] = {
+        {"a terminal", terminal},
+        {"a link to a terminal", scratch_ + "/terminal"},
+        {"another device", "/dev/urandom"},
+        {"the simulated TOVEX's port", PORT},
+        {"a link to the simulated port", scratch_ + "/port"},
+        {"the simulated port spelt otherwise", "/dev/./cu.wchusbserial-tovexa-simulated"},
+    };
+    for (const auto& c : cases) {
+        const auto run = tovexa({"info", "--trace", c.trace});
+        EXPECT_EQ(run.exit_status, 1) << c.why;
+        EXPECT_EQ(run.err, "Erreur : la trace " + c.trace + refused) << c.why;
+        EXPECT_EQ(run.out, "") << c.why;
+        ChildRun window_run;
+        window_run.program = "/usr/bin/timeout";
+        window_run.argv = {"timeout", "10", TOVEXA_BINARY};
+        window_run.env = {{"TOVEXA_SIMULATOR", scratch_ + "/board.state"},
+                          {"TOVEXA_TRACE", c.trace},
+                          {"QT_QPA_PLATFORM", "offscreen"}};
+        const std::string output = scratch_ + "/window-" + std::to_string(++runs_);
+        fs::create_directory(output);
+        const auto window = run_child(window_run, output);
+        EXPECT_EQ(window.exit_status, 1) << c.why;
+        EXPECT_EQ(window.err, "Erreur : la trace " + c.trace + refused) << c.why;
+    }
+    EXPECT_FALSE(fs::exists(PORT)) << "no file made in the port's place";
+    EXPECT_FALSE(fs::exists(scratch_ + "/board.state")) << "no board was opened";
+    pollfd pending{master, POLLIN, 0};
+    EXPECT_EQ(::poll(&pending, 1, 0), 0) << "nothing was written to the terminal";
+    ::close(master);
+}
+
 TEST_F(TraceTest, ATraceThatCannotBeMadeStopsTheRunBeforeAnyPort) {
     const std::string sound = scratch_ + "/son.mp3";
     fs::copy_file(TONE, sound);
@@ -203,7 +260,7 @@ TEST_F(TraceTest, ATraceThatCannotBeMadeStopsTheRunBeforeAnyPort) {
 
     const auto usage = tovexa({"info", "--trace", ""});
     EXPECT_EQ(usage.exit_status, 2);
-    EXPECT_TRUE(usage.err.starts_with("tovexa info : --trace attend un nom de fichier\n"))
+    EXPECT_TRUE(usage.err.starts_with("Erreur : tovexa info : --trace attend un nom de fichier\n"))
         << usage.err;
 }
 

@@ -104,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"the word alone", {TOVEXA_BINARY, "--list-ports"}, true},
         ArgumentCase{"after other arguments", {TOVEXA_BINARY, "-v", "x", "--list-ports"}, true},
         ArgumentCase{"as the program path itself", {"--list-ports"}, true},
+        ArgumentCase{"after a verb", {TOVEXA_BINARY, "info", "--list-ports"}, true},
+        ArgumentCase{
+            "after --, where it is a file name", {TOVEXA_BINARY, "--", "--list-ports"}, false},
         ArgumentCase{"no argument", {TOVEXA_BINARY}, false},
         ArgumentCase{"capitals", {TOVEXA_BINARY, "--LIST-PORTS"}, false},
         ArgumentCase{"with a value", {TOVEXA_BINARY, "--list-ports=1"}, false},
@@ -204,12 +207,66 @@ TEST_F(TovexaBinaryTest, AnotherUsersFileAtTheNameIsLeftAndSaid) {
         << "no temporary file left behind";
 }
 
-TEST_F(TovexaBinaryTest, ReaderGoneBeforeThePrintStillExitsZero) {
-    ChildRun child = report_run();
-    child.stdout_to_closed_pipe = true;
-    const ChildResult result = run(child);
-    EXPECT_EQ(result.exit_status, 0) << "signal " << result.signal;
-    EXPECT_TRUE(read_file(report_file()).value_or("").ends_with(SIMULATED_LINE));
+// As an option's value, or after "--", the word names a file or a port:
+// the verb runs with it, and no report is made.
+TEST_F(TovexaBinaryTest, AsAnOptionsValueOrAfterDashDashItIsAName) {
+    fs::copy_file(AUDIO_FIXTURES "/tone_mono_44100.mp3", scratch_.cwd() + "/--list-ports");
+    struct Row {
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;      // what standard error starts with
+        const char* written;  // in the working directory, nullptr for none
+    };
+    const Row rows[] = {
+        {{"convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o", "--list-ports"},
+         0,
+         "",
+         "--list-ports"},
+        {{"convert", "-o", "son.wav", "--", "--list-ports"}, 0, "", "son.wav"},
+        {{"info", "--port", "--list-ports"}, 1, "Erreur : ouverture --list-ports échouée", nullptr},
+    };
+    for (const Row& row : rows) {
+        fs::remove(scratch_.cwd() + "/son.wav");
+        ChildRun child = report_run();
+        child.argv = {TOVEXA_BINARY};
+        child.argv.insert(child.argv.end(), row.arguments.begin(), row.arguments.end());
+        const ChildResult result = run(child);
+        const std::string why = row.arguments.front() + " " + row.arguments.back();
+        EXPECT_EQ(result.exit_status, row.status) << why << ": " << result.err;
+        EXPECT_TRUE(result.err.starts_with(row.err)) << why << ": " << result.err;
+        EXPECT_EQ(row.err.empty(), result.err.empty()) << why << ": " << result.err;
+        EXPECT_EQ(result.out, "") << why;
+        EXPECT_FALSE(fs::exists(report_file())) << why;
+        if (row.written) {
+            EXPECT_EQ(read_file(scratch_.cwd() + "/" + row.written).value_or("").substr(0, 4),
+                      "RIFF")
+                << why;
+        }
+    }
+}
+
+// A report that could not be printed whole is a failure, as it is for every
+// verb; the file is still written.
+TEST_F(TovexaBinaryTest, AStandardOutputThatCannotTakeTheReportIsAFailure) {
+    struct Row {
+        const char* why;
+        void (*prepare)(ChildRun&);
+    };
+    const Row rows[] = {
+        {">/dev/full", [](ChildRun& run) { run.stdout_path = "/dev/full"; }},
+        {"a reader gone (| head -1)", [](ChildRun& run) { run.stdout_to_closed_pipe = true; }},
+        {"closed (>&-)", [](ChildRun& run) { run.closed_descriptors = {STDOUT_FILENO}; }},
+    };
+    for (const Row& row : rows) {
+        fs::remove(report_file());
+        ChildRun child = report_run();
+        row.prepare(child);
+        const ChildResult result = run(child);
+        EXPECT_EQ(result.exit_status, 1) << row.why << ", signal " << result.signal;
+        EXPECT_EQ(result.err, "Erreur : la sortie standard n'a pas pu être écrite entièrement\n")
+            << row.why;
+        EXPECT_TRUE(read_file(report_file()).value_or("").ends_with(SIMULATED_LINE)) << row.why;
+    }
 }
 
 }  // namespace

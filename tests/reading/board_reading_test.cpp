@@ -59,16 +59,16 @@ TEST(BoardReading, ABoardLeftInItsBootloaderIsToldWithinSixSeconds) {
               << " ms of the test clock\n";
 }
 
-// A format sent to a board in its bootloader hears nothing back: after its
-// first silence the format says why, instead of trying three times more.
-TEST(BoardReading, AFormatOfABoardLeftInItsBootloaderSaysWhyAfterItsFirstSilence) {
+// A format reads the board first, with the reading's short time-out: a
+// board in its bootloader is named as fast as a reading names it, before
+// any format request waits its 30 s for an answer.
+TEST(BoardReading, AFormatOfABoardLeftInItsBootloaderSaysWhyWithinSixSeconds) {
     Reading reading;
     erase(*reading.board);
     const auto formatted = format_board(reading.connector, PORT);
     ASSERT_FALSE(formatted);
     EXPECT_TRUE(is_awaiting_firmware(formatted.error())) << formatted.error();
-    // One format attempt's time-out and the probe; four would take 2 min.
-    EXPECT_LE(reading.clock.elapsed(), 40s);
+    EXPECT_LE(reading.clock.elapsed(), 6s);
 }
 
 // Silent in its application, the board is not one awaiting its firmware:
@@ -131,6 +131,18 @@ TEST(BoardReading, AStateWithoutValidCodeLoadsIntoTheBootloader) {
     ASSERT_TRUE(next.board->acquire_port());
     EXPECT_EQ(next.board->running(), sim::Program::Bootloader);
     next.board->release_port();
+}
+
+// The remedy is run as printed: a port the shell would split or expand is
+// quoted.
+TEST(FlashRemedy, NamesThePortOnlyWhenAskedAndQuotesItForTheShell) {
+    EXPECT_EQ(flash_remedy("/dev/ttyUSB0", false), "tovexa flash");
+    EXPECT_EQ(flash_remedy("/dev/ttyUSB0", true), "tovexa flash --port /dev/ttyUSB0");
+    EXPECT_EQ(flash_remedy("/dev/serial/by-id/usb-wch.cn_TOVEX-if00", true),
+              "tovexa flash --port /dev/serial/by-id/usb-wch.cn_TOVEX-if00");
+    EXPECT_EQ(flash_remedy("/tmp/mon port", true), "tovexa flash --port '/tmp/mon port'");
+    EXPECT_EQ(flash_remedy("/tmp/l'port$", true), "tovexa flash --port '/tmp/l'\\''port$'");
+    EXPECT_TRUE(is_awaiting_firmware(awaits_firmware_text(flash_remedy("/dev/x", true))));
 }
 
 }  // namespace

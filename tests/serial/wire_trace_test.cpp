@@ -176,8 +176,75 @@ TEST_F(TraceFixture, ATraceStopsAtItsLimitWithALastLineSayingSo) {
     // Five of ours (150 bytes); a sixth would leave no room for the last line.
     EXPECT_EQ(lines.size(), 6u);
     EXPECT_TRUE(text.ends_with('\n'));
-    EXPECT_EQ(trace->failure(), std::nullopt);
+    // A trace cut short is told on standard error as any incomplete one.
+    EXPECT_EQ(trace->failure(), "limite de 200 octets atteinte");
     EXPECT_EQ(trace_stopped_line(TRACE_LIMIT_BYTES), "trace arrêtée : limite de 64 Mio atteinte");
+}
+
+// The writes a caller names as a run of bulk data (the pages of a sound):
+// the first ones and the last in full, those between as one line, so that
+// a long write keeps its end, where failures show, within the limit.
+const BulkWrites PAGES = [](std::span<const std::uint8_t> written) -> const char* {
+    return !written.empty() && written[0] == 'P' ? "pages" : nullptr;
+};
+
+class BulkRuns : public TraceFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(BulkRuns, KeepTheirEndsAndSummariseTheirMiddle) {
+    const int run = GetParam();
+    {
+        auto link = open_link(
+            traced_connector(testing::scripted_connector(state, clock), open_trace(), PAGES),
+            "/dev/x", BOARD_BAUD);
+        ASSERT_TRUE(link);
+        ASSERT_TRUE(link->write_all(std::string_view("H")));
+        for (int i = 0; i < run; ++i) {
+            clock.advance(1ms);
+            ASSERT_TRUE(link->write_all("P" + std::to_string(i)));
+        }
+        clock.advance(1ms);
+        ASSERT_TRUE(link->write_all(std::string_view("E")));
+        ASSERT_FALSE(*link->read_byte());
+    }
+    EXPECT_EQ(state.written.size(), 2u + 2u * run) << "every byte still goes out";
+    std::vector<std::string> expected = {"      0.000 /dev/x ouverture à 1500000 bauds",
+                                         "      0.000 /dev/x envoyé 1 octet : 48 \"H\"",
+                                         "      1.000 /dev/x envoyé 2 octets : 50 30 \"P0\"",
+                                         "      2.000 /dev/x envoyé 2 octets : 50 31 \"P1\""};
+    if (run == 7) {
+        expected.push_back("      3.000 /dev/x … 4 pages non détaillées (8 octets, jusqu'à 6.000)");
+        expected.push_back("      7.000 /dev/x envoyé 2 octets : 50 36 \"P6\"");
+    }
+    const std::string end = run == 7 ? "      8.000" : "      3.000";
+    const std::string quiet = run == 7 ? "   1508.000" : "   1503.000";
+    expected.push_back(end + " /dev/x envoyé 1 octet : 45 \"E\"");
+    expected.push_back(quiet + " /dev/x rien reçu en 1500 ms");
+    expected.push_back(quiet + " /dev/x fermeture");
+    EXPECT_EQ(trace_lines(), expected);
+}
+
+// Seven pages hide four; two are all shown, with nothing to summarise.
+INSTANTIATE_TEST_SUITE_P(Trace, BulkRuns, ::testing::Values(7, 2));
+
+// A run cut off by a failure ends with its last page in full, then the
+// failure.
+TEST_F(TraceFixture, ARunOfBulkWritesCutByAFailureShowsItsLastPageThenTheFailure) {
+    {
+        auto link = open_link(
+            traced_connector(testing::scripted_connector(state, clock), open_trace(), PAGES),
+            "/dev/x", BOARD_BAUD);
+        ASSERT_TRUE(link);
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(link->write_all("P" + std::to_string(i)));
+        state.fail_write = "Input/output error";
+        ASSERT_FALSE(link->write_all(std::string_view("P5")));
+    }
+    const auto lines = trace_lines();
+    ASSERT_EQ(lines.size(), 7u) << file_text(path);
+    EXPECT_TRUE(lines[3].ends_with("… 2 pages non détaillées (4 octets, jusqu'à 0.000)"))
+        << lines[3];
+    EXPECT_TRUE(lines[4].ends_with("envoyé 2 octets : 50 34 \"P4\"")) << lines[4];
+    EXPECT_TRUE(lines[5].ends_with(") : Input/output error")) << lines[5];
 }
 
 TEST_F(TraceFixture, LinesFromSeveralThreadsStayWhole) {

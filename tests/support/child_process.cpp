@@ -66,7 +66,8 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
         ::close(broken_pipe[0]);
         out_fd = broken_pipe[1];
     } else if (run.stdout_path) {
-        out_fd = ::open(run.stdout_path->c_str(), O_WRONLY | O_CLOEXEC);
+        out_fd = ::open(run.stdout_path->c_str(),
+                        O_WRONLY | O_CLOEXEC | (run.stdout_appends ? O_APPEND : 0));
     } else {
         out_fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }

@@ -23,6 +23,7 @@ struct ChildRun {
     bool stderr_to_closed_pipe = false;      // likewise for standard error
     std::vector<int> closed_descriptors;     // of 0, 1, 2: those the child starts without
     std::optional<std::string> stdout_path;  // an existing file or device, /dev/full say
+    bool stdout_appends = false;             // stdout_path opened as `>>` opens it
     // Another account to run as (user id, group id); needs root.
     std::optional<std::pair<uid_t, gid_t>> run_as;
 };

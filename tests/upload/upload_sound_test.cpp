@@ -162,7 +162,7 @@ TEST_F(UploadFixture, ABadFileNeverRestartsTheBoard) {
     std::ofstream(folder / "vide.wav") << "not a wave file at all";
     auto status = upload((folder / "vide.wav").string());
     ASSERT_FALSE(status);
-    EXPECT_EQ(status.error(), "Ill-formed WAVE file: no RIFF tag found");
+    EXPECT_EQ(status.error(), "WAV illisible : pas d'en-tête RIFF");
     EXPECT_TRUE(board->received().empty());
     EXPECT_EQ(clock.elapsed(), 0ms);  // no reset sequence, no settling wait
 }
