@@ -89,6 +89,26 @@ void apply_fades(std::span<std::int16_t> mono, const Fades& fades) {
     }
 }
 
+std::optional<std::string> fade_problem(double seconds, double part_seconds,
+                                        std::string_view part) {
+    if (!std::isfinite(seconds))
+        return "ce n'est pas une durée";
+    if (seconds < 0.0)
+        return "un fondu ne peut pas être négatif";
+    if (seconds <= part_seconds)
+        return std::nullopt;
+    // The value as given, up to the thousandth it may be typed to.
+    char given[64];
+    std::snprintf(given, sizeof given, "%.3f", seconds);
+    std::string text = given;
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.')
+        text.pop_back();
+    char length[64];
+    std::snprintf(length, sizeof length, "%.1f", part_seconds);
+    return text + " s est plus long que " + std::string(part) + " (" + length + " s)";
+}
+
 Fades with_cut_fades(std::span<const std::int16_t> mono, const SampleRange& range, Fades fades) {
     const std::span<const std::int16_t> part = range_of(mono, range);
     if (part.empty())

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audio/board_format.h"
@@ -53,8 +54,8 @@ std::optional<std::string> range_problem(const SampleRange& range, std::size_t l
 
 // Why `fades` cannot be applied to a sound of `length` samples, nothing
 // when they can: a fade longer than the sound ("le fondu d'entrée (90000.0 s)
-// est plus long que le son (12.3 s)"). The window applies such a fade over
-// what there is; the command line refuses it.
+// est plus long que le son (12.3 s)"). The command line's rule, on the part
+// it kept; the window's fields take each fade through fade_problem.
 std::optional<std::string> fades_problem(const Fades& fades, std::size_t length);
 
 // Keeps the samples of `range` (checked by range_problem beforehand).
@@ -68,6 +69,14 @@ std::span<const std::int16_t> range_of(std::span<const std::int16_t> mono,
 // both apply their gains multiply. Rounding takes halves away from zero, in
 // integers, so that the result is the same on every platform.
 void apply_fades(std::span<std::int16_t> mono, const Fades& fades);
+
+// Why `seconds` cannot be a fade of a part `part_seconds` long, nothing
+// when it can: a fade is a duration, not negative, and no longer than the
+// part it shapes, as fades_problem holds it for samples. `part` names the
+// part in the text ("la sélection"); the window gives the part's length as
+// its fields show it.
+std::optional<std::string> fade_problem(double seconds, double part_seconds,
+                                        std::string_view part);
 
 // `fades`, with at least CUT_FADE_SAMPLES on each side where `range` cuts
 // the sound (it does not start at its first sample, or end before its last)

@@ -1,30 +1,42 @@
 #include "board/board_display.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "common/utf8.h"
 
 namespace tovexa::board {
-namespace {
-
-std::string format_seconds(const char* format, float seconds) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<double>(seconds));
-    return text;
-}
-
-}  // namespace
 
 float blocks_seconds(std::uint32_t blocks) {
     return static_cast<float>(blocks) * SECONDS_PER_BLOCK;
 }
 
+std::int64_t seconds_tenths(float seconds) {
+    // Ten times a float is exact in a double: the rounding sees the value
+    // itself, not a product already rounded.
+    return std::llround(static_cast<double>(seconds) * 10.0);
+}
+
+double shown_seconds(float seconds) {
+    return static_cast<double>(seconds_tenths(seconds)) / 10.0;
+}
+
 std::string seconds_text(float seconds) {
-    return format_seconds("%.1f", seconds);
+    const std::int64_t tenths = seconds_tenths(seconds);
+    const std::int64_t whole = std::llabs(tenths);
+    char text[32];
+    std::snprintf(text, sizeof text, "%s%lld.%lld", tenths < 0 ? "-" : "",
+                  static_cast<long long>(whole / 10), static_cast<long long>(whole % 10));
+    return text;
+}
+
+std::uint32_t blocks_taken(std::uint64_t bytes) {
+    // A size read from the board is 32 bits: far below 2^32 blocks.
+    return static_cast<std::uint32_t>((bytes + BLOCK_BYTES - 1) / BLOCK_BYTES);
 }
 
 float sound_seconds(std::uint32_t size) {
-    return blocks_seconds(size >> 12);
+    return blocks_seconds(blocks_taken(size));
 }
 
 std::string sound_line(const SoundEntry& entry) {
@@ -43,9 +55,12 @@ float memory_fraction(const BoardInfo& info) {
 }
 
 std::string memory_text(const BoardInfo& info) {
+    char total[32];
+    std::snprintf(total, sizeof total, "%.0f",
+                  static_cast<double>(blocks_seconds(info.total_blocks)));
     return "Mémoire : " + seconds_text(blocks_seconds(info.used_blocks)) + " s utilisées · " +
-           seconds_text(blocks_seconds(free_blocks(info))) + " s disponibles (" +
-           format_seconds("%.0f", blocks_seconds(info.total_blocks)) + " s au total)";
+           seconds_text(blocks_seconds(free_blocks(info))) + " s disponibles (" + total +
+           " s au total)";
 }
 
 std::string device_line(const BoardInfo& info) {

@@ -1,7 +1,9 @@
 #pragma once
 // How a board's record reads to the user, shared by the window and the
 // command line. Seconds are single-precision products of whole blocks and
-// SECONDS_PER_BLOCK, written to the nearest value.
+// SECONDS_PER_BLOCK; every figure of seconds shown, in the window, its fields
+// and `tovexa info` alike, goes through seconds_tenths, so that one length
+// never reads as two figures.
 
 #include <cstdint>
 #include <string>
@@ -15,10 +17,20 @@ inline constexpr const char* MEMORY_TEXT_UNREAD = "Mémoire : —";
 
 // Seconds of sound that whole blocks of memory hold.
 float blocks_seconds(std::uint32_t blocks);
-// One decimal, to the nearest value: "119.6".
+// The one rounding of a figure of seconds: to the nearest tenth, halves
+// away from zero. 119.6 s is 1196.
+std::int64_t seconds_tenths(float seconds);
+// The figure as a number, for the window's fields: 119.6.
+double shown_seconds(float seconds);
+// The figure as text, one decimal: "119.6".
 std::string seconds_text(float seconds);
 
-// Only whole 4096-byte blocks count.
+// The blocks that `bytes` of a sound take: a block begun counts whole, as
+// the board counts its memory used.
+std::uint32_t blocks_taken(std::uint64_t bytes);
+// A sound's length as the board's list shows it: the whole blocks its
+// `size` takes. The same figure as the window's line before the write and
+// Fin − Début, so that a sound measured, selected and listed reads alike.
 float sound_seconds(std::uint32_t size);
 // Names and serial numbers come from the board: their control characters
 // are written \u{1b} (with_controls_escaped), so that each stays on its line

@@ -28,7 +28,7 @@ std::uint32_t listed_sound_size(std::size_t pages) {
 
 std::uint32_t sound_blocks(std::size_t pages) {
     // Decoding bounds a sound to MAX_BUFFER_SAMPLES, far below 2^32 blocks.
-    return static_cast<std::uint32_t>((sound_bytes(pages) + BLOCK_BYTES - 1) / BLOCK_BYTES);
+    return blocks_taken(sound_bytes(pages));
 }
 
 std::string duration_line(const SoundFit& fit) {

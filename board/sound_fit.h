@@ -45,7 +45,7 @@ SoundFit sound_fit(const BoardInfo& board, std::size_t pages);
 // "Durée sur le bruiteur : 12.3 s · place libre : 119.6 s": the sound
 // against the memory it would go to, before it is written. The sound counts
 // the blocks it takes, as the fit rule does (its blank page and a partial
-// last block included), so the list may later show it one block shorter.
+// last block included), and as the list shows it once written.
 std::string duration_line(const SoundFit& fit);
 
 // The refusal's text: the limit notice, or

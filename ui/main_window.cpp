@@ -136,5 +136,14 @@ void MainWindow::set_fade_out(double value) {
 void MainWindow::set_cut_fades(bool value) {
     assign(this, cut_fades_, value, &MainWindow::cut_fades_changed);
 }
+void MainWindow::set_selection_listed_end(double value) {
+    assign(this, selection_listed_end_, value, &MainWindow::selection_listed_end_changed);
+}
+void MainWindow::set_selection_notice(const QString& value) {
+    assign(this, selection_notice_, value, &MainWindow::selection_notice_changed);
+}
+void MainWindow::set_analysing(bool value) {
+    assign(this, analysing_, value, &MainWindow::analysing_changed);
+}
 
 }  // namespace tovexa::ui

@@ -77,6 +77,9 @@ class MainWindow : public QObject {
     Q_PROPERTY(double fade_in READ fade_in WRITE set_fade_in NOTIFY fade_in_changed)
     Q_PROPERTY(double fade_out READ fade_out WRITE set_fade_out NOTIFY fade_out_changed)
     Q_PROPERTY(bool cut_fades READ cut_fades WRITE set_cut_fades NOTIFY cut_fades_changed)
+    Q_PROPERTY(double selection_listed_end READ selection_listed_end WRITE set_selection_listed_end NOTIFY selection_listed_end_changed)
+    Q_PROPERTY(QString selection_notice READ selection_notice WRITE set_selection_notice NOTIFY selection_notice_changed)
+    Q_PROPERTY(bool analysing READ analysing WRITE set_analysing NOTIFY analysing_changed)
     // clang-format on
 
 public:
@@ -146,6 +149,17 @@ public:
     double fade_out() const { return fade_out_; }
     // A 5 ms fade where the part cuts the sound off silence (two-way).
     bool cut_fades() const { return cut_fades_; }
+    // What the « Fin » field shows (two-way): « Début » plus the part's
+    // length as the board will list it, in tenths, so that Fin − Début is
+    // the figure of the line and of the list. The end handle stays at the
+    // part's last sample, `selection_end`; the two part by the board's
+    // count of 0.0617 s a block, at most 0.35 % of the length.
+    double selection_listed_end() const { return selection_listed_end_; }
+    // What the window refused of the part's times and fades, and why;
+    // empty when it refused nothing.
+    QString selection_notice() const { return selection_notice_; }
+    // The chosen file is being analysed: there is no part to write yet.
+    bool analysing() const { return analysing_; }
 
     void set_busy(bool value);
     void set_device_connected(bool value);
@@ -187,6 +201,9 @@ public:
     void set_fade_in(double value);
     void set_fade_out(double value);
     void set_cut_fades(bool value);
+    void set_selection_listed_end(double value);
+    void set_selection_notice(const QString& value);
+    void set_analysing(bool value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -244,6 +261,9 @@ signals:
     void fade_in_changed();
     void fade_out_changed();
     void cut_fades_changed();
+    void selection_listed_end_changed();
+    void selection_notice_changed();
+    void analysing_changed();
 
 private:
     bool busy_ = false;
@@ -286,6 +306,9 @@ private:
     double fade_in_ = 0.0;
     double fade_out_ = 0.0;
     bool cut_fades_ = true;
+    double selection_listed_end_ = 0.0;
+    QString selection_notice_;
+    bool analysing_ = false;
 };
 
 }  // namespace tovexa::ui

@@ -1,6 +1,5 @@
 #include "app/cli/info_json.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include <QJsonArray>
@@ -21,8 +20,7 @@ QJsonObject record_object(const std::string& port, const board::BoardInfo& info)
         sounds.append(QJsonObject{
             {"name", text(entry.name)},
             {"size", static_cast<qint64>(entry.size)},
-            {"seconds",
-             std::round(static_cast<double>(board::sound_seconds(entry.size)) * 10) / 10},
+            {"seconds", board::shown_seconds(board::sound_seconds(entry.size))},
             {"kind", entry.kind},
             {"day", entry.day},
             {"month", entry.month},

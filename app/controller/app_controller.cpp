@@ -30,8 +30,10 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::trim_silence_changed, this, &AppController::options_changed);
     connect(&window, &MainWindow::selection_start_changed, this, &AppController::start_moved);
     connect(&window, &MainWindow::selection_end_changed, this, &AppController::end_moved);
-    connect(&window, &MainWindow::fade_in_changed, this, &AppController::options_changed);
-    connect(&window, &MainWindow::fade_out_changed, this, &AppController::options_changed);
+    connect(&window, &MainWindow::selection_listed_end_changed, this,
+            &AppController::listed_end_moved);
+    connect(&window, &MainWindow::fade_in_changed, this, [this] { fade_moved(true); });
+    connect(&window, &MainWindow::fade_out_changed, this, [this] { fade_moved(false); });
     connect(&window, &MainWindow::cut_fades_changed, this, &AppController::options_changed);
     // A board shown or gone: the same sound against other free memory.
     connect(&window, &MainWindow::info_ready_changed, this, &AppController::record_changed);
@@ -77,7 +79,11 @@ void AppController::drop_audio(const QList<QUrl>& urls) {
 void AppController::open_audio_file(const QString& path) {
     if (!window_ || window_->busy() || path.isEmpty())
         return;
-    window_->set_audio_path(path);
+    // The same name again is a new choice all the same: looked at anew.
+    if (path == window_->audio_path())
+        sound_choice_changed();
+    else
+        window_->set_audio_path(path);
 }
 
 void AppController::open_audio_file(std::string path) {

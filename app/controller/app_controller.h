@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/controller/analysis_line.h"
+#include "app/controller/file_identity.h"
 #include "app/controller/operations.h"
 #include "app/controller/port_readings.h"
 #include "app/controller/sound_output.h"
@@ -128,12 +129,29 @@ private:
     // shows what they gave; a name typed is the window's text.
     std::string audio_file() const;
 
+    // What the write sends is what was analysed: a file gone, unreadable or
+    // changed since is not written; the line says why, and the sound goes.
+    bool analysed_file_unchanged();
+    void forget_sound(const char* why);
+
     // The part to write (sound_selection.cpp). A new sound starts with the
     // first part that fits the record shown; a handle moved past the other
-    // is kept to its side.
+    // is kept to its side. Each handler takes a time the window was given
+    // (a handle dragged, a field typed), refuses it with its reason or
+    // snaps it to what will be written, and shows the part as it is.
     void preset_selection();
     void start_moved();
     void end_moved();
+    void listed_end_moved();
+    void fade_moved(bool fade_in);
+    // The part's times, and the fades within it, into the window.
+    void show_part();
+    void refuse(const char* field, const std::string& reason);
+    // The sound's whole pages from `start`: all that can be written from there.
+    std::size_t most_pages_from(std::size_t start) const;
+    bool whole_part() const;
+    // The part's length as Fin − Début shows it: the board's figure.
+    double part_seconds() const;
     // The line, the limit and what may be heard, for the part as it is.
     void show_selection();
     // The options, the part and its fades, as a write sends them.
@@ -170,6 +188,17 @@ private:
     // Set while the controller itself fills the part's times, so that those
     // writes do not count as the owner's moves.
     bool presetting_ = false;
+    // The file as it was when its analysis began.
+    std::optional<FileIdentity> analysed_file_;
+    // The part to write: from a whole tenth of a second of the sound, whole
+    // pages, as the board will be sent them; and the fades accepted.
+    struct Part {
+        std::size_t start = 0;  // samples
+        std::size_t pages = 0;
+    };
+    Part part_;
+    double fade_in_ = 0.0;
+    double fade_out_ = 0.0;
     std::unique_ptr<SoundOutput> output_;
     // The ports being read, one reading each.
     PortReadings readings_;

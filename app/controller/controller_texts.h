@@ -29,6 +29,20 @@ inline constexpr const char* TEXT_ERROR_PREFIX = "Erreur : ";
 inline constexpr const char* TEXT_ANALYSING = "Analyse du fichier…";
 inline constexpr const char* TEXT_NO_SUCH_FILE = "Ce fichier n'existe pas.";
 inline constexpr const char* TEXT_NOT_A_FILE = "Ce chemin est un dossier, pas un fichier audio.";
+// The file analysed, looked at again before the write opens the port.
+inline constexpr const char* TEXT_FILE_GONE = "Ce fichier n'existe plus.";
+inline constexpr const char* TEXT_FILE_UNREADABLE = "Ce fichier n'est plus lisible.";
+inline constexpr const char* TEXT_FILE_CHANGED =
+    "Ce fichier a changé depuis son analyse : choisissez-le à nouveau.";
+// "Fondu d'entrée : valeur refusée, un fondu ne peut pas être négatif."
+inline constexpr const char* TEXT_START_FIELD = "Début";
+inline constexpr const char* TEXT_END_FIELD = "Fin";
+inline constexpr const char* TEXT_FADE_IN_FIELD = "Fondu d'entrée";
+inline constexpr const char* TEXT_FADE_OUT_FIELD = "Fondu de sortie";
+inline constexpr const char* TEXT_REFUSED = " : valeur refusée, ";
+inline constexpr const char* TEXT_NEGATIVE_TIME = "un temps ne peut pas être négatif";
+inline constexpr const char* TEXT_NOT_A_TIME = "ce n'est pas un temps";
+inline constexpr const char* TEXT_THE_SELECTION = "la sélection";
 inline constexpr const char* TEXT_TOO_LONG = "Trop long : ";
 inline constexpr const char* TEXT_BEYOND = "dépasse les ";
 inline constexpr const char* TEXT_TOO_LONG_FOR = " pour ";

@@ -34,6 +34,9 @@ JobOutcome with_record(Result<board::BoardInfo> confirmed) {
 void AppController::write_sound() {
     if (!window_)
         return;
+    // Until the analysis ends there is no part: the whole file would go.
+    if (analysing_ || !analysed_file_unchanged())
+        return;
     WorkerJob job = new_job(JobKind::WriteSound);
     job.audio_path = audio_file();
     job.conversion = selection_options();

@@ -46,7 +46,12 @@ QByteArray waveform_bytes(const audio::WaveformPeaks& peaks) {
 void AppController::take_audio_file(std::string path) {
     // Kept before the window changes: the change starts the analysis.
     chosen_audio_ = {path, QString::fromStdString(path)};
-    window_->set_audio_path(chosen_audio_.shown);
+    // The same name again is a new choice all the same: the file is looked
+    // at anew, as after it changed.
+    if (window_->audio_path() == chosen_audio_.shown)
+        sound_choice_changed();
+    else
+        window_->set_audio_path(chosen_audio_.shown);
 }
 
 std::string AppController::audio_file() const {
@@ -87,9 +92,7 @@ void AppController::record_changed() {
     if (!window_)
         return;
     // A part the owner has not chosen yet follows the free memory shown.
-    const bool whole = audio::samples_at(window_->selection_start()) == 0 &&
-                       audio::samples_at(window_->selection_end()) >= sound_.size();
-    if (!sound_.empty() && whole)
+    if (!sound_.empty() && whole_part())
         preset_selection();
     show_selection();
 }
@@ -102,8 +105,10 @@ void AppController::analyse_sound() {
     sound_ready_ = false;
     analysis_error_.clear();
     analysing_ = false;
+    part_ = {};
     window_->set_sound_seconds(0.0);
     window_->set_waveform({});
+    window_->set_selection_notice({});
     WorkerJob job = new_job(JobKind::AnalyseSound);
     job.audio_path = audio_file();
     // The whole sound, to the options' own limit: a part may be taken from
@@ -116,6 +121,8 @@ void AppController::analyse_sound() {
         show_selection();
         return;
     }
+    // Taken before the decoding reads it: a change while it runs counts too.
+    analysed_file_ = identity_of(job.audio_path);
     analysing_ = true;
     show_selection();
 
@@ -156,6 +163,43 @@ void AppController::show_analysis(std::uint64_t generation, Result<AnalysedSound
         window_->set_sound_seconds(audio::seconds_of(sound_.size()));
         preset_selection();
     }
+    show_selection();
+}
+
+bool AppController::analysed_file_unchanged() {
+    if (!sound_ready_ || !analysed_file_)
+        return true;
+    switch (change_since(audio_file(), *analysed_file_)) {
+        case FileChange::Same:
+            return true;
+        case FileChange::Gone:
+            forget_sound(TEXT_FILE_GONE);
+            break;
+        case FileChange::Unreadable:
+            forget_sound(TEXT_FILE_UNREADABLE);
+            break;
+        case FileChange::Changed:
+            forget_sound(TEXT_FILE_CHANGED);
+            break;
+    }
+    return false;
+}
+
+void AppController::forget_sound(const char* why) {
+    stop_listening();
+    ++*latest_analysis_;
+    sound_.clear();
+    sound_ready_ = false;
+    part_ = {};
+    analysed_file_.reset();
+    window_->set_sound_seconds(0.0);
+    window_->set_waveform({});
+    window_->set_selection_notice({});
+    // Said whether or not a board is read, as a path that names no file.
+    missing_file_ = AnalysisLine{why, ui::ANALYSIS_WARNING, false};
+    // Asked by a write that did not happen: the last outcome shown, an
+    // earlier write's success, would read as this one's.
+    clear_outcome();
     show_selection();
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <numeric>
 #include <string>
 
@@ -95,6 +96,43 @@ INSTANTIATE_TEST_SUITE_P(
                     {441000, std::nullopt},
                     441000,
                     "le début (10.0 s) dépasse la fin du son (10.0 s)"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+struct FadeRuleCase {
+    const char* why;
+    double fade;
+    double part;
+    const char* problem;  // nullptr: none
+};
+
+class FadeRuleTable : public ::testing::TestWithParam<FadeRuleCase> {};
+
+// The window's fade fields and the command line's fades share the rule.
+TEST_P(FadeRuleTable, AFadeIsADurationWithinItsPart) {
+    const auto problem = fade_problem(GetParam().fade, GetParam().part, "la sélection");
+    if (GetParam().problem == nullptr)
+        EXPECT_FALSE(problem) << *problem;
+    else
+        EXPECT_EQ(problem.value_or("(none)"), GetParam().problem);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FadeRuleTable,
+    ::testing::Values(
+        FadeRuleCase{"none", 0.0, 5.5, nullptr},
+        FadeRuleCase{"the whole part", 5.5, 5.5, nullptr},
+        FadeRuleCase{"past the part",
+                     5.6,
+                     5.5,
+                     "5.6 s est plus long que la sélection (5.5 s)"},
+        FadeRuleCase{"as typed, to the thousandth",
+                     99999.999,
+                     5.5,
+                     "99999.999 s est plus long que la sélection (5.5 s)"},
+        FadeRuleCase{"whole seconds", 12.0, 5.5, "12 s est plus long que la sélection (5.5 s)"},
+        FadeRuleCase{"negative", -3.0, 5.5, "un fondu ne peut pas être négatif"},
+        FadeRuleCase{"not a number", std::nan(""), 5.5, "ce n'est pas une durée"},
+        FadeRuleCase{"infinite", HUGE_VAL, 5.5, "ce n'est pas une durée"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(Fades, RiseFromZeroAndFallToZeroLinearly) {

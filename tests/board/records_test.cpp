@@ -203,17 +203,23 @@ struct SoundLineCase {
 
 class SoundLine : public ::testing::TestWithParam<SoundLineCase> {};
 
-TEST_P(SoundLine, CountsOnlyWholeBlocks) {
+// A sound is as long as the blocks it takes, as the memory used counts it
+// and as the window measured it before writing: a block begun counts whole.
+TEST_P(SoundLine, CountsTheBlocksTheSoundTakes) {
     const auto& c = GetParam();
     EXPECT_EQ(sound_line(SoundEntry{"FT0019_H14.wav", c.size}), c.line) << c.why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Display, SoundLine,
-    ::testing::Values(SoundLineCase{"less than a block", 4095, "FT0019_H14.wav  ·  0.0 s"},
+    ::testing::Values(SoundLineCase{"nothing", 0, "FT0019_H14.wav  ·  0.0 s"},
+                      SoundLineCase{"less than a block", 4095, "FT0019_H14.wav  ·  0.1 s"},
                       SoundLineCase{"one block", 4096, "FT0019_H14.wav  ·  0.1 s"},
-                      SoundLineCase{"57 blocks and a bit", 58 * 4096 - 1,
-                                    "FT0019_H14.wav  ·  3.5 s"},
+                      SoundLineCase{"57 blocks", 57 * 4096, "FT0019_H14.wav  ·  3.5 s"},
+                      SoundLineCase{"57 blocks and a byte: 58 taken", 57 * 4096 + 1,
+                                    "FT0019_H14.wav  ·  3.6 s"},
+                      SoundLineCase{"500 blocks: 30.85 s, a half up", 500 * 4096,
+                                    "FT0019_H14.wav  ·  30.9 s"},
                       SoundLineCase{"largest size", 0xFFFFFFFF, "FT0019_H14.wav  ·  64697.1 s"}));
 
 // A name or serial read from the board cannot move the cursor, clear the

@@ -104,7 +104,8 @@ TEST_F(HeadlessTest, WriteFormatAndFlashAreSeenByTheNextRun) {
     EXPECT_EQ(info.exit_status, 0) << info.err;
     // The board keeps the first 16 bytes of the name.
     EXPECT_NE(info.out.find("· 1 son(s)\n"), std::string::npos) << info.out;
-    EXPECT_NE(info.out.find("\ntone_mono_44100.  ·  0.2 s\n"), std::string::npos) << info.out;
+    // Listed as long as the write measured it, and as the memory it uses.
+    EXPECT_NE(info.out.find("\ntone_mono_44100.  ·  0.3 s\n"), std::string::npos) << info.out;
 
     auto flash = tovexa({"flash"});
     EXPECT_EQ(flash.exit_status, 0) << flash.err;

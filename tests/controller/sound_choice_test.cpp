@@ -1,8 +1,15 @@
 // The chosen sound: analysed on a worker against the record shown, stale
 // analyses dropped, heard through the output seam, written with the options.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
+#ifdef __linux__
+#include <sys/fsuid.h>
+#endif
 
 #include "app/controller/controller_texts.h"
 #include "audio/sound_pages.h"
@@ -115,7 +122,8 @@ class SameSoundTest : public SoundChoiceTest,
 
 // The sound is decoded whole, before any option: new options or a new
 // record measure it anew without decoding it again, even while its
-// analysis still runs.
+// analysis still runs. A write waits for the analysis; the record that
+// confirms it measures the same sound.
 TEST_P(SameSoundTest, IsMeasuredAnewWithoutAnotherDecoding) {
     show_record(record_with(104));
     auto slow = std::make_shared<Gate>();
@@ -138,12 +146,17 @@ TEST_P(SameSoundTest, IsMeasuredAnewWithoutAnotherDecoding) {
         case Change::RecordConfirmed:
             board->confirmed = record_with(1000);
             controller->write_sound();
-            ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+            EXPECT_FALSE(window.busy()) << "no write before the analysis ends";
             break;
     }
     EXPECT_EQ(window.analysis_text(), q(TEXT_ANALYSING)) << "the analysis still runs";
     slow->open();
     settle_analyses(1);
+    if (GetParam().change == Change::RecordConfirmed) {
+        controller->write_sound();
+        ASSERT_TRUE(window.busy());
+        ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    }
     EXPECT_EQ(window.analysis_text(), q(GetParam().line));
     EXPECT_EQ(analyses().size(), 1u) << "decoded once";
 }
@@ -484,7 +497,9 @@ TEST_F(SoundChoiceTest, TheWriteCopiesTheOptionsAndTheRecordShownWhenItStarts) {
 
 TEST_F(SoundChoiceTest, AWriteWhileTheBoardIsReadAgainDecodesWithoutTheOldRecord) {
     show_record(record_with(104));
+    board->decoded = {sound_of(3)};
     window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
     board->read_gate = std::make_shared<Gate>();
     controller->discover_board();  // reading again: no record on show
     ASSERT_FALSE(window.info_ready());
@@ -508,11 +523,116 @@ TEST_F(SoundChoiceTest, AFileWithoutSoundIsMeasuredAsNothing) {
     EXPECT_FALSE(window.can_listen());
 }
 
+// --- The file changed after its analysis ------------------------------
+
+enum class Afterwards { Deleted, Unreadable, ReplacedByRename, AppendedTo };
+
+struct AfterwardsCase {
+    const char* why;
+    Afterwards change;
+    const char* line;
+};
+
+class FileAfterwardsTest : public SoundChoiceTest,
+                           public ::testing::WithParamInterface<AfterwardsCase> {
+protected:
+    void TearDown() override {
+#ifdef __linux__
+        if (::geteuid() == 0)
+            ::setfsuid(0);
+#endif
+    }
+};
+
+// What the window analysed, showed and let be heard is the file it writes:
+// a file gone, unreadable or changed since is caught before the port
+// opens; the line says why, the waveform and the enabled button go, and
+// choosing the file again analyses it anew.
+TEST_P(FileAfterwardsTest, IsNotWrittenAndTheLineSaysWhy) {
+    const std::string path = file("un.wav");
+    show_record(record_with(104));
+    board->speaker->present = true;
+    board->decoded = {sound_of(30)};
+    board->confirmed = record_with(104);
+    board->chosen_file = path;
+    controller->browse_audio();
+    settle_analyses(1);
+    ASSERT_TRUE(window.sound_fits());
+    ASSERT_GT(window.sound_seconds(), 0.0);
+
+    switch (GetParam().change) {
+        case Afterwards::Deleted:
+            std::filesystem::remove(path);
+            break;
+        case Afterwards::Unreadable:
+            ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+            if (::geteuid() == 0) {
+#ifdef __linux__
+                // Root reads anything: this thread checks files as another.
+                ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+                ::setfsuid(65534);
+#else
+                GTEST_SKIP() << "root reads any file";
+#endif
+            }
+            break;
+        case Afterwards::ReplacedByRename:
+            std::ofstream(file("nouveau.tmp")) << "RIFF, autre son";
+            std::filesystem::rename(file("nouveau.tmp"), path);
+            break;
+        case Afterwards::AppendedTo:
+            std::ofstream(path, std::ios::app) << " et la suite";
+            break;
+    }
+    // An earlier write's outcome is up, and no longer answers this click.
+    window.set_status_kind(ui::STATUS_SUCCESS);
+    window.set_status_text(q(TEXT_WRITE_DONE));
+    controller->write_sound();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.busy());
+    for (const std::string& call : board->seen())
+        EXPECT_FALSE(call.starts_with("upload")) << "nothing written";
+    EXPECT_EQ(window.status_kind(), ui::STATUS_NEUTRAL);
+    EXPECT_EQ(window.status_text(), q(ui::INITIAL_STATUS_TEXT));
+    EXPECT_EQ(window.analysis_text(), q(GetParam().line));
+    EXPECT_EQ(window.analysis_tone(), ui::ANALYSIS_WARNING);
+    EXPECT_FALSE(window.sound_fits()) << "the write stays disabled";
+    EXPECT_EQ(window.sound_seconds(), 0.0) << "the waveform goes";
+    EXPECT_TRUE(window.waveform().isEmpty());
+    EXPECT_FALSE(window.can_listen());
+
+#ifdef __linux__
+    if (::geteuid() == 0)
+        ::setfsuid(0);
+#endif
+    ::chmod(path.c_str(), 0644);
+    std::ofstream(path) << "RIFF";
+    controller->browse_audio();
+    settle_analyses(2);
+    EXPECT_EQ(analyses().size(), 2u) << "the same file chosen again is analysed anew";
+    EXPECT_TRUE(window.sound_fits());
+    EXPECT_GT(window.sound_seconds(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Write, FileAfterwardsTest,
+    ::testing::Values(
+        AfterwardsCase{"deleted", Afterwards::Deleted, "Ce fichier n'existe plus."},
+        AfterwardsCase{"made unreadable", Afterwards::Unreadable,
+                       "Ce fichier n'est plus lisible."},
+        AfterwardsCase{"replaced under its name", Afterwards::ReplacedByRename,
+                       "Ce fichier a changé depuis son analyse : choisissez-le à nouveau."},
+        AfterwardsCase{"changed in place", Afterwards::AppendedTo,
+                       "Ce fichier a changé depuis son analyse : choisissez-le à nouveau."}),
+    ByWhy{});
+
 // --- The part to write -------------------------------------------------
 
-// 42 free blocks hold 673 pages: 114 579 samples at most, 2.6 s.
+// 42 free blocks hold 673 pages: 114 579 samples at most, 2.6 s; the part
+// ends on its last whole page.
 constexpr std::uint32_t USED_LEAVING_42 = 2000;
 constexpr std::size_t FITTING_42 = 673 * 170 + 169;
+constexpr std::size_t PAGES_FITTING_42 = 673 * 170;
 
 // Five seconds of a steady sound, none of it silence.
 Samples five_seconds() {
@@ -544,7 +664,8 @@ protected:
 TEST_F(PartTest, ALongerSoundStartsAsTheFirstPartThatFits) {
     EXPECT_EQ(window.sound_seconds(), 5.0);
     EXPECT_EQ(window.selection_start(), 0.0);
-    EXPECT_EQ(audio::samples_at(window.selection_end()), FITTING_42);
+    EXPECT_EQ(audio::samples_at(window.selection_end()), PAGES_FITTING_42);
+    EXPECT_DOUBLE_EQ(window.selection_listed_end(), 2.6) << "Fin − Début is the line's figure";
     EXPECT_EQ(window.analysis_text(), q("Sélection : 2.6 s sur 5.0 s · place libre : 2.6 s"));
     EXPECT_TRUE(window.sound_fits()) << "written, not refused";
     EXPECT_EQ(audio::samples_at(window.fit_end()), FITTING_42);
@@ -554,7 +675,7 @@ TEST_F(PartTest, ALongerSoundStartsAsTheFirstPartThatFits) {
 
     const auto written = write();
     ASSERT_TRUE(written);
-    EXPECT_EQ(written->options.range, (audio::SampleRange{0, FITTING_42}));
+    EXPECT_EQ(written->options.range, (audio::SampleRange{0, PAGES_FITTING_42}));
     EXPECT_EQ(written->options.fades, (audio::Fades{0, audio::CUT_FADE_SAMPLES}))
         << "the cut at the end is not on silence: 5 ms against the click";
 }
@@ -576,7 +697,7 @@ TEST_F(PartTest, MovingTheHandlesMeasuresAnewWithoutDecoding) {
 struct OrderCase {
     const char* why;
     std::vector<std::pair<char, double>> moves;  // 's' the start, 'e' the end, in order
-    double kept_start, kept_end;
+    double kept_start, kept_end;                 // « Début » and « Fin »
 };
 
 void PrintTo(const OrderCase& c, std::ostream* os) {
@@ -593,7 +714,9 @@ TEST_P(HandleOrderTest, KeepsTheHandlesInOrderAndInTheSound) {
             window.set_selection_end(seconds);
     }
     EXPECT_NEAR(window.selection_start(), GetParam().kept_start, 1e-9);
-    EXPECT_NEAR(window.selection_end(), GetParam().kept_end, 1e-9);
+    EXPECT_NEAR(window.selection_listed_end(), GetParam().kept_end, 1e-9);
+    EXPECT_LE(window.selection_start(), window.selection_end());
+    EXPECT_LE(audio::samples_at(window.selection_end()), five_seconds().size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -614,7 +737,8 @@ TEST_F(PartTest, TheCutFadesGiveWayToLongerFadesAndCanBeTurnedOff) {
     window.set_fade_out(0.5);
     auto written = write();
     ASSERT_TRUE(written);
-    EXPECT_EQ(written->options.range, (audio::SampleRange{44100, 88200}));
+    // 1.0 s from 1.0 s: the 259 whole pages of it.
+    EXPECT_EQ(written->options.range, (audio::SampleRange{44100, 44100 + 259 * 170}));
     EXPECT_EQ(written->options.fades, (audio::Fades{audio::CUT_FADE_SAMPLES, 22050}));
 
     window.set_cut_fades(false);
@@ -631,7 +755,7 @@ TEST_F(PartTest, WhatIsHeardIsThePartAsTheBoardWillPlayIt) {
     controller->listen();
     ASSERT_EQ(board->speaker->played.size(), 1u);
     const Samples whole = five_seconds();
-    Samples part(whole.begin() + 44100, whole.begin() + 88200);
+    Samples part(whole.begin() + 44100, whole.begin() + 44100 + 259 * 170);
     audio::apply_fades(part, {44, 0});
     EXPECT_EQ(board->speaker->played[0], audio::board_playback(part));
 

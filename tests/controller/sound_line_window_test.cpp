@@ -177,8 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
                  false, true},
         LineCase{"cannot be decoded", Board::Read, 1, File::ChosenAfterReading, Decoding::Fails, 0,
                  "MP3 illisible : unsupported feature", RED, false, false},
-        LineCase{"being analysed: the write job decides", Board::Read, 1, File::ChosenAfterReading,
-                 Decoding::StillRunning, 0, "Analyse du fichier…", nullptr, true, false},
+        // Until the analysis ends there is no part to write: the write
+        // would take the whole file.
+        LineCase{"being analysed: the write waits", Board::Read, 1, File::ChosenAfterReading,
+                 Decoding::StillRunning, 0, "Analyse du fichier…", nullptr, false, false},
         LineCase{"chosen before the board was read", Board::Read, 1, File::ChosenBeforeReading,
                  Decoding::Pages, 100, "Durée sur le bruiteur : 0.4 s · place libre : 119.6 s",
                  nullptr, true, true},
@@ -208,6 +210,136 @@ TEST_F(SoundWindowTest, WithoutAnOutputTheListenButtonSaysWhyOnHover) {
     EXPECT_TRUE(tip->property("wanted").toBool());
     EXPECT_EQ(tip->property("text").toString(), q(TEXT_NO_AUDIO_OUTPUT));
     EXPECT_EQ(tip->property("parent").value<QQuickItem*>(), item("listen_button"));
+}
+
+// The write waits for the analysis and the part it gives, says why while it
+// waits, and a write asked meanwhile (a click that got through, a handler
+// called) sends nothing: the whole file would go, not the part.
+TEST_F(SoundWindowTest, WhileTheFileIsAnalysedTheWriteWaitsAndSaysWhy) {
+    auto gate = std::make_shared<Gate>();
+    board->analysis_gates = {gate};
+    // Longer than the free memory: written whole, it would be refused.
+    board->decoded = {std::vector<std::int16_t>(33876 * audio::PAGE_SAMPLES)};
+    read_board(1);
+    choose_file();
+    ASSERT_TRUE(tovexa::testing::pump_until([&] {
+        std::lock_guard lock(board->mutex);
+        return board->analyses.size() == 1;
+    }));
+    settle();
+
+    const QString waiting = q("Analyse du fichier en cours : attendez qu'elle se termine.");
+    EXPECT_FALSE(enabled("write_button"));
+    EXPECT_EQ(item("write_button")->property("why_disabled").toString(), waiting);
+    controller->write_sound();
+    settle();
+    EXPECT_FALSE(contract.busy());
+    EXPECT_TRUE(board->seen().back().starts_with("read")) << "nothing written";
+
+    gate->open();
+    {
+        std::lock_guard lock(board->mutex);
+        board->analysis_gates.clear();  // opened: not to be opened again
+    }
+    ASSERT_TRUE(tovexa::testing::pump_until([&] { return *board->analyses_ended == 1; }));
+    settle();
+    ASSERT_TRUE(text("analysis_line").startsWith(q("Sélection : ")));
+    EXPECT_TRUE(enabled("write_button")) << "the first part that fits, ready to go";
+    controller->write_sound();
+    ASSERT_TRUE(tovexa::testing::pump_until([&] { return !contract.busy(); }));
+    std::lock_guard lock(board->mutex);
+    ASSERT_TRUE(board->upload_inputs);
+    EXPECT_TRUE(board->upload_inputs->options.range) << "the part, not the whole file";
+}
+
+// --- The fades ------------------------------------------------------------
+
+struct FadeCase {
+    const char* why;
+    const char* field;
+    const char* typed;  // keys, as the owner types them
+    double fade_in, fade_out;
+    const char* notice;  // "" when nothing is refused
+};
+
+class FadeFieldTest : public SoundWindowTest, public ::testing::WithParamInterface<FadeCase> {
+protected:
+    void SetUp() override {
+        SoundWindowTest::SetUp();
+        // Ten seconds of a steady sound; the part from 2.0 to 7.5.
+        board->decoded = {std::vector<std::int16_t>(10 * 44100, 1000)};
+        read_board(1);
+        choose_file();
+        ASSERT_TRUE(tovexa::testing::pump_until([&] { return *board->analyses_ended == 1; }));
+        settle();
+        contract.set_selection_start(2.0);
+        contract.set_selection_end(7.5);
+        contract.set_fade_out(1.0);
+        settle();
+    }
+    void type_into(const char* field, const char* keys) {
+        bring_into_view(field);
+        focus(field);
+        press(Qt::Key_A, Qt::ControlModifier);
+        for (const char* key = keys; *key != '\0'; ++key)
+            QTest::keyClick(window.get(), *key);
+        press(Qt::Key_Return);
+    }
+};
+
+// A fade lies within the part it shapes and is never negative: a value
+// outside is refused, the field goes back to the fade kept, and the window
+// says what it refused and why.
+TEST_P(FadeFieldTest, AFadeOutsideThePartIsRefusedAndSaid) {
+    const FadeCase& c = GetParam();
+    ASSERT_EQ(text("start_field"), "2.0");
+    ASSERT_EQ(text("end_field"), "7.5");
+    type_into(c.field, c.typed);
+
+    EXPECT_EQ(text("start_field"), "2.0");
+    EXPECT_EQ(text("end_field"), "7.5");
+    EXPECT_DOUBLE_EQ(contract.fade_in(), c.fade_in);
+    EXPECT_DOUBLE_EQ(contract.fade_out(), c.fade_out);
+    EXPECT_EQ(text("fade_in_field"), QString::number(c.fade_in, 'f', 1));
+    EXPECT_EQ(text("fade_out_field"), QString::number(c.fade_out, 'f', 1));
+    const auto* notice = window->findChild<QQuickItem*>(QStringLiteral("selection_notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("text").toString(), q(c.notice));
+    EXPECT_EQ(notice->isVisible(), c.notice[0] != '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, FadeFieldTest,
+    ::testing::Values(
+        FadeCase{"a fade within the part", "fade_in_field", "1,5", 1.5, 1.0, ""},
+        FadeCase{"a fade as long as the part", "fade_in_field", "5.5", 5.5, 1.0, ""},
+        FadeCase{"a minus", "fade_in_field", "-3", 0.0, 1.0,
+                 "Fondu d'entrée : valeur refusée, un fondu ne peut pas être négatif."},
+        FadeCase{"past the part", "fade_out_field", "99999.999", 0.0, 1.0,
+                 "Fondu de sortie : valeur refusée, 99999.999 s est plus long que la sélection "
+                 "(5.5 s)."},
+        FadeCase{"just past the part", "fade_out_field", "5.6", 0.0, 1.0,
+                 "Fondu de sortie : valeur refusée, 5.6 s est plus long que la sélection (5.5 s)."},
+        // The part's times take no minus either, rather than dropping it.
+        FadeCase{"a minus in Début", "start_field", "-3", 0.0, 1.0,
+                 "Début : valeur refusée, un temps ne peut pas être négatif."},
+        FadeCase{"a minus in Fin", "end_field", "-3", 0.0, 1.0,
+                 "Fin : valeur refusée, un temps ne peut pas être négatif."}),
+    ByWhy{});
+
+TEST_F(FadeFieldTest, TheNoticeGoesWithTheNextFadeTakenAndAShorterPartShortensTheFade) {
+    type_into("fade_in_field", "-1");
+    ASSERT_FALSE(contract.property("selection_notice").toString().isEmpty());
+    type_into("fade_in_field", "3");
+    EXPECT_DOUBLE_EQ(contract.fade_in(), 3.0);
+    EXPECT_EQ(contract.property("selection_notice").toString(), "");
+
+    // The part shrinks to 2.0 s: the fades no longer fit in it.
+    contract.set_selection_end(4.0);
+    settle();
+    EXPECT_EQ(text("end_field"), "4.0");
+    EXPECT_DOUBLE_EQ(contract.fade_in(), 2.0);
+    EXPECT_DOUBLE_EQ(contract.fade_out(), 1.0);
 }
 
 struct OptionBoxCase {

@@ -132,7 +132,8 @@ TEST_F(SimulatedWindowTest, ReadWriteFormatAndFlash) {
     // The record that confirmed the write comes with its result: the new
     // sound is shown at once, without a second reading.
     EXPECT_TRUE(contract.info_ready());
-    EXPECT_EQ(contract.sounds(), QStringList{q("tone_stereo_4800  ·  0.2 s")});
+    // Listed with the figure the line gave before the write.
+    EXPECT_EQ(contract.sounds(), QStringList{q("tone_stereo_4800  ·  0.3 s")});
     EXPECT_EQ(text("device_line"), q("Bruiteur KXV-A4611C98 · 1 son(s)"));
 
     focus("format_button");  // scrolled into view if need be

@@ -18,6 +18,7 @@ protected:
         contract.set_sound_seconds(10.0);
         contract.set_selection_start(2.0);
         contract.set_selection_end(8.0);
+        contract.set_selection_listed_end(8.0);
         settle();
     }
 };
@@ -27,7 +28,7 @@ struct StepCase {
     const char* control;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
-    double start;  // the contract's times after the key
+    double start;  // the contract's times after the key: Début and Fin
     double end;
 };
 
@@ -42,7 +43,7 @@ TEST_P(KeyboardSteps, MoveAHandleByATenthOrASecondWithShift) {
     focus(GetParam().control);
     press(GetParam().key, GetParam().modifiers);
     EXPECT_NEAR(contract.selection_start(), GetParam().start, 1e-9);
-    EXPECT_NEAR(contract.selection_end(), GetParam().end, 1e-9);
+    EXPECT_NEAR(contract.selection_listed_end(), GetParam().end, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,19 +64,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WaveformTest, FieldsShowTenthsAndTakeWhatIsTyped) {
     EXPECT_EQ(text("start_field"), "2.0");
-    contract.set_selection_end(7.25);
+    contract.set_selection_listed_end(7.25);
     settle();
     EXPECT_EQ(text("end_field"), "7.3");
 
     focus("end_field");
     item("end_field")->setProperty("text", "6,4");
     press(Qt::Key_Return);
-    EXPECT_NEAR(contract.selection_end(), 6.4, 1e-9) << "a comma is a decimal point";
+    EXPECT_NEAR(contract.selection_listed_end(), 6.4, 1e-9) << "a comma is a decimal point";
 
     focus("fade_in_field");
     item("fade_in_field")->setProperty("text", "0.5");
     press(Qt::Key_Tab);
     EXPECT_NEAR(contract.fade_in(), 0.5, 1e-9);
+}
+
+// The arrows step down to 0 and no further; a minus typed goes on to the
+// controller as typed, to be refused with its reason, not dropped.
+TEST_F(WaveformTest, TheArrowsStopAtZeroAndATypedMinusIsPassedOn) {
+    contract.set_selection_start(0.0);
+    contract.set_fade_in(0.0);
+    settle();
+    focus("start_handle");
+    press(Qt::Key_Left);
+    EXPECT_EQ(contract.selection_start(), 0.0);
+    focus("fade_in_field");
+    press(Qt::Key_Down);
+    EXPECT_EQ(contract.fade_in(), 0.0);
+
+    press(Qt::Key_A, Qt::ControlModifier);
+    for (char key : {'-', '3'})
+        QTest::keyClick(window.get(), key);
+    press(Qt::Key_Return);
+    EXPECT_EQ(contract.fade_in(), -3.0);
 }
 
 TEST_F(WaveformTest, TheMouseMovesTheNearerHandle) {

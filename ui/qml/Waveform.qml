@@ -23,13 +23,14 @@ ColumnLayout {
 
     function x_of(seconds) { return duration > 0 ? seconds / duration * view.width : 0 }
     function seconds_at(x) { return Math.max(0, Math.min(duration, x / view.width * duration)) }
-    // An arrow on a handle: 0.1 s, or 1 s with Shift, towards `sign`.
+    // An arrow on a handle: 0.1 s, or 1 s with Shift, towards `sign`, as
+    // the field beside it steps; the end moves « Fin ».
     function handle_key(event, is_end, sign) {
         const delta = sign * ((event.modifiers & Qt.ShiftModifier) ? 1 : 0.1)
         if (is_end)
-            contract.selection_end = contract.selection_end + delta
+            contract.selection_listed_end = Math.max(0, contract.selection_listed_end + delta)
         else
-            contract.selection_start = contract.selection_start + delta
+            contract.selection_start = Math.max(0, contract.selection_start + delta)
         event.accepted = true
     }
 
@@ -127,7 +128,7 @@ ColumnLayout {
             Keys.onUpPressed: (event) => waveform.handle_key(event, true, 1)
             Accessible.role: Accessible.Slider
             Accessible.name: "Fin de la sélection"
-            Accessible.description: waveform.contract.selection_end.toFixed(1) + " s"
+            Accessible.description: waveform.contract.selection_listed_end.toFixed(1) + " s"
             FocusFrame {}
         }
     }
@@ -159,23 +160,33 @@ ColumnLayout {
         SecondsField {
             objectName: "end_field"
             name: "Fin"
-            value: waveform.contract.selection_end
-            onMoved: (seconds) => waveform.contract.selection_end = seconds
+            value: waveform.contract.selection_listed_end
+            onMoved: (seconds) => waveform.contract.selection_listed_end = seconds
         }
         Label { text: "Fondu d'entrée" }
         SecondsField {
             objectName: "fade_in_field"
             name: "Fondu d'entrée"
             value: waveform.contract.fade_in
-            onMoved: (seconds) => waveform.contract.fade_in = Math.max(0, seconds)
+            onMoved: (seconds) => waveform.contract.fade_in = seconds
         }
         Label { text: "Fondu de sortie" }
         SecondsField {
             objectName: "fade_out_field"
             name: "Fondu de sortie"
             value: waveform.contract.fade_out
-            onMoved: (seconds) => waveform.contract.fade_out = Math.max(0, seconds)
+            onMoved: (seconds) => waveform.contract.fade_out = seconds
         }
+    }
+    Label {
+        objectName: "selection_notice"
+        text: waveform.contract.selection_notice
+        visible: text.length > 0
+        color: Palette.on_window(palette.window).attention
+        wrapMode: Text.WordWrap
+        Layout.fillWidth: true
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
     CheckBox {
         objectName: "cut_fades_box"

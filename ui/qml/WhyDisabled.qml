@@ -21,6 +21,7 @@ QtObject {
     readonly property string unread_text: "Les informations du bruiteur ne sont pas lues : cliquez sur Détecter."
     readonly property string no_sound_text: "Rien à écouter : le fichier n'est pas encore analysé, ou n'a donné aucun son."
     readonly property string reading_text: "Lecture du bruiteur en cours : attendez qu'elle se termine."
+    readonly property string analysing_text: "Analyse du fichier en cours : attendez qu'elle se termine."
 
     readonly property string detect: contract.busy ? busy_text : ""
     readonly property string board_action: detect !== "" ? detect
@@ -34,6 +35,7 @@ QtObject {
     readonly property string write: board_job !== "" ? board_job
                                    : contract.sound_count >= 3 ? full_text
                                    : contract.audio_path.length === 0 ? no_file_text
+                                   : contract.analysing ? analysing_text
                                    : !contract.sound_fits
                                      ? (contract.analysis_text !== "" ? contract.analysis_text : too_long_text)
                                    : ""

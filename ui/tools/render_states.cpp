@@ -149,10 +149,13 @@ std::vector<State> states() {
              w.set_audio_path("/home/moi/films/vacances.mp4");
              w.set_waveform(film_peaks(180.0));
              w.set_sound_seconds(180.0);
-             // The first part that fits, and its limit: 119.6 s free.
+             // The first part that fits, and its limit: 1938 blocks free,
+             // 119.6 s as the board counts them, the 31 128 pages that end
+             // 120.0 s into the film.
              w.set_selection_start(0.0);
-             w.set_selection_end(119.6);
-             w.set_fit_end(119.6);
+             w.set_selection_end(31128 * 170 / 44100.0);
+             w.set_selection_listed_end(119.6);
+             w.set_fit_end(31128 * 170 / 44100.0);
              w.set_analysis_text(
                  QString::fromUtf8("Sélection : 119.6 s sur 180.0 s · place libre : 119.6 s"));
              w.set_can_listen(true);
