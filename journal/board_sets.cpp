@@ -146,47 +146,28 @@ Status Journal::finish_change(std::int64_t change) {
 }
 
 Result<std::optional<BoardSet>> Journal::current_set(const std::string& serial) {
-    auto found = [&]() -> Result<std::optional<BoardSet>> {
-        auto board = rows::board_id(db_, serial);
-        if (!board)
-            return std::move(board).take_error();
-        if (!*board)
-            return std::optional<BoardSet>();
-        auto id = rows::set_id(db_, **board, "AND aim = 0 ORDER BY id DESC");
-        if (!id)
-            return std::move(id).take_error();
-        return *id ? rows::set(db_, **id) : std::optional<BoardSet>();
-    }();
-    if (!found)
-        return reading_failed(std::move(found).take_error());
-    return found;
+    return board_set(serial, [](Database& db, std::int64_t board) {
+        return rows::set_id(db, board, "AND aim = 0 ORDER BY id DESC");
+    });
 }
 
 Result<std::optional<BoardSet>> Journal::last_known_set(const std::string& serial) {
-    auto found = [&]() -> Result<std::optional<BoardSet>> {
-        auto board = rows::board_id(db_, serial);
-        if (!board)
-            return std::move(board).take_error();
-        if (!*board)
-            return std::optional<BoardSet>();
-        auto id = last_known_id(db_, **board);
-        if (!id)
-            return std::move(id).take_error();
-        return *id ? rows::set(db_, **id) : std::optional<BoardSet>();
-    }();
-    if (!found)
-        return reading_failed(std::move(found).take_error());
-    return found;
+    return board_set(serial, last_known_id);
 }
 
 Result<std::optional<BoardSet>> Journal::open_change(const std::string& serial) {
+    return board_set(serial, rows::open_change);
+}
+
+Result<std::optional<BoardSet>> Journal::board_set(const std::string& serial,
+                                                   const SetFinder& find) {
     auto found = [&]() -> Result<std::optional<BoardSet>> {
         auto board = rows::board_id(db_, serial);
         if (!board)
             return std::move(board).take_error();
         if (!*board)
             return std::optional<BoardSet>();
-        auto id = rows::open_change(db_, **board);
+        auto id = find(db_, **board);
         if (!id)
             return std::move(id).take_error();
         return *id ? rows::set(db_, **id) : std::optional<BoardSet>();

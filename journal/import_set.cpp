@@ -56,21 +56,9 @@ Result<std::int64_t> insert_copy(Database& db, std::int64_t board, std::int64_t 
         .bind(9, std::int64_t{sound.month})
         .bind(10, std::int64_t{sound.year})
         .bind(11, std::int64_t{sound.hour})
-        .bind(12, content)
-        .bind(13, origin.source_path);
-    if (origin.source_sha256)
-        q.bind_blob(14, *origin.source_sha256);
-    if (origin.range) {
-        q.bind(15, static_cast<std::int64_t>(origin.range->start));
-        q.bind_optional(16, origin.range->end);
-    }
-    q.bind(17, static_cast<std::int64_t>(origin.fades.in))
-        .bind(18, static_cast<std::int64_t>(origin.fades.out))
-        .bind(19, origin.normalize ? 1 : 0)
-        .bind(20, origin.trim_silence ? 1 : 0)
-        .bind(21, sound.written_at)
-        .bind(22, sound.confirmed_at)
-        .bind(23, sound.program_version);
+        .bind(12, content);
+    rows::bind_origin(q, origin);
+    q.bind(21, sound.written_at).bind(22, sound.confirmed_at).bind(23, sound.program_version);
     if (auto done = q.run(); !done)
         return std::move(done).take_error();
     return db.last_insert_id();

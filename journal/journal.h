@@ -212,6 +212,12 @@ private:
     Error failed(Error error, const char* what);
     std::string now_text() const;
 
+    // The set of the board `serial` that `find` picks, none when the journal
+    // does not know the board.
+    using SetFinder =
+        std::function<Result<std::optional<std::int64_t>>(Database&, std::int64_t board)>;
+    Result<std::optional<BoardSet>> board_set(const std::string& serial, const SetFinder& find);
+
     JournalPlace place_;
     Database db_;
     JournalOptions options_;

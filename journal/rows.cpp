@@ -90,6 +90,20 @@ ChangeState change_state_from(std::int64_t code) {
     return from_code(CHANGE_STATES, code);
 }
 
+void bind_origin(Statement& insert, const Origin& origin) {
+    insert.bind(13, origin.source_path);
+    if (origin.source_sha256)
+        insert.bind_blob(14, *origin.source_sha256);
+    if (origin.range) {
+        insert.bind(15, static_cast<std::int64_t>(origin.range->start));
+        insert.bind_optional(16, origin.range->end);
+    }
+    insert.bind(17, static_cast<std::int64_t>(origin.fades.in))
+        .bind(18, static_cast<std::int64_t>(origin.fades.out))
+        .bind(19, origin.normalize ? 1 : 0)
+        .bind(20, origin.trim_silence ? 1 : 0);
+}
+
 Result<std::vector<SoundRecord>> sounds(Database& db, std::string_view clause, const Binder& bind) {
     auto query = db.prepare(std::string(SOUND_SELECT) + std::string(clause));
     if (!query)

@@ -36,6 +36,10 @@ inline constexpr std::string_view SOUND_SELECT =
 
 using Binder = std::function<void(Statement&)>;
 
+// Binds where a sound came from to the parameters 13 to 20 of an insert into
+// `sounds` (source_path … trim_silence), as every such insert numbers them.
+void bind_origin(Statement& insert, const Origin& origin);
+
 Result<std::vector<SoundRecord>> sounds(Database& db, std::string_view clause, const Binder& bind);
 Result<std::optional<SoundRecord>> sound(Database& db, std::int64_t id);
 
