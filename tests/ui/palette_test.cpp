@@ -1,5 +1,5 @@
 // Every text the window colours itself, held to 4.5:1 (WCAG AA) against what
-// it is read on, in the light and the dark appearance: the pairs come from
+// it is read on, on any window colour a system may give: the pairs come from
 // the palette the QML reads, and no QML file keeps a colour of its own.
 
 #include <gtest/gtest.h>
@@ -10,9 +10,12 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QJSValue>
 #include <QRegularExpression>
-#include <cmath>
+#include <QSet>
+#include <memory>
 
+#include "contrast.h"
 #include "qt_support.h"
 #include "ui/main_window.h"
 #include "ui/window_loader.h"
@@ -23,41 +26,39 @@ namespace {
 [[maybe_unused]] auto* const qt_environment =
     ::testing::AddGlobalTestEnvironment(new tovexa::testing::QtAppEnvironment<QGuiApplication>);
 
-double channel(double c) {
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& colour) {
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST(ContrastTest, TheRatioIsWcags) {
     EXPECT_NEAR(contrast(QColor("#000000"), QColor("#FFFFFF")), 21.0, 1e-9);
     EXPECT_NEAR(contrast(QColor("#777777"), QColor("#FFFFFF")), 4.48, 0.01);
 }
 
-TEST(ContrastTest, EveryTextReachesAaInBothAppearances) {
+// The window colours a system may give: every grey from black to white, and
+// the tinted ones of common light, dark and mid-grey themes.
+QStringList swept_windows() {
+    QStringList windows;
+    for (int level = 0; level <= 255; ++level)
+        windows << QColor(level, level, level).name();
+    windows << "#2B2F33" << "#353535" << "#F6F5F4" << "#EFF0F1" << "#31363B" << "#7F8C8D"
+            << "#8A7F70" << "#6B7B8C" << "#A0A0B4" << "#4D5B3A" << "#FFFFE0" << "#102040";
+    return windows;
+}
+
+TEST(ContrastTest, EveryTextReachesAaOnEveryWindowColour) {
     QQmlEngine engine;
     // The palette as the window's QML imports it, from the window's resources.
     MainWindow contract;
     ASSERT_TRUE(load_main_window(engine, contract));
     QQmlComponent component(&engine);
     component.setData("import QtQml\nimport \"Palette.js\" as Palette\n"
-                      "QtObject { property var pairs: Palette.text_pairs() }",
+                      "QtObject { function pairs(windows) { return Palette.text_pairs(windows) } }",
                       QUrl(QStringLiteral("qrc:/tovexa/PaletteProbe.qml")));
     std::unique_ptr<QObject> probe(component.create());
     ASSERT_TRUE(probe) << component.errorString().toStdString();
-    const QVariantList pairs = probe->property("pairs").toList();
-    ASSERT_GE(pairs.size(), 20);
-    bool light = false;
-    bool dark = false;
+    const QStringList windows = swept_windows();
+    QVariant result;
+    ASSERT_TRUE(QMetaObject::invokeMethod(probe.get(), "pairs", Q_RETURN_ARG(QVariant, result),
+                                          Q_ARG(QVariant, QVariant(windows))));
+    const QVariantList pairs = result.value<QJSValue>().toVariant().toList();
+    QSet<QString> backgrounds;
     for (const QVariant& entry : pairs) {
         const QVariantMap pair = entry.toMap();
         const QString what = pair.value("what").toString();
@@ -67,10 +68,10 @@ TEST(ContrastTest, EveryTextReachesAaInBothAppearances) {
         EXPECT_GE(contrast(text, background), 4.5)
             << what.toStdString() << ": " << text.name().toStdString() << " on "
             << background.name().toStdString();
-        light |= what.endsWith(QStringLiteral("(clair)"));
-        dark |= what.endsWith(QStringLiteral("(sombre)"));
+        backgrounds << background.name();
     }
-    EXPECT_TRUE(light && dark) << "both appearances are checked";
+    for (const QString& window : windows)
+        EXPECT_TRUE(backgrounds.contains(QColor(window).name())) << window.toStdString();
 }
 
 // A colour written in a QML file would escape the check above.

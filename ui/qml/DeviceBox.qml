@@ -11,8 +11,12 @@ GroupBox {
     required property QtObject contract
     required property QtObject why
 
+    // Read on the window through the group box's own faint shade, if the
+    // style gives it one.
     readonly property color device_line_colour: {
-        const colours = Palette.on_window(palette.window)
+        const fill = box.background ? box.background.color : undefined
+        const colours = Palette.on_window(fill !== undefined ? Palette.seen_through(fill, palette.window)
+                                                             : palette.window)
         if (contract.driver_missing) return colours.attention
         if (!contract.device_connected) return colours.device_absent
         if (contract.info_ready) return colours.device_ready

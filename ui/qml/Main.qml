@@ -34,31 +34,12 @@ ApplicationWindow {
         restoreMode: Binding.RestoreNone
     }
 
-    // Fusion keeps its own light palette whatever the platform says; a dark
-    // platform palette is taken over as it is.
-    SystemPalette { id: platform; colorGroup: SystemPalette.Active }
-    SystemPalette { id: platform_disabled; colorGroup: SystemPalette.Disabled }
-    readonly property bool dark_appearance: platform.window.hslLightness < 0.5
-    palette.window: dark_appearance ? platform.window : undefined
-    palette.windowText: dark_appearance ? platform.windowText : undefined
-    palette.base: dark_appearance ? platform.base : undefined
-    palette.alternateBase: dark_appearance ? platform.alternateBase : undefined
-    palette.text: dark_appearance ? platform.text : undefined
-    palette.button: dark_appearance ? platform.button : undefined
-    palette.buttonText: dark_appearance ? platform.buttonText : undefined
-    palette.highlight: dark_appearance ? platform.highlight : undefined
-    palette.highlightedText: dark_appearance ? platform.highlightedText : undefined
-    palette.light: dark_appearance ? platform.light : undefined
-    palette.midlight: dark_appearance ? platform.midlight : undefined
-    palette.mid: dark_appearance ? platform.mid : undefined
-    palette.dark: dark_appearance ? platform.dark : undefined
-    palette.shadow: dark_appearance ? platform.shadow : undefined
-    palette.placeholderText: dark_appearance ? platform.placeholderText : undefined
-    palette.disabled.windowText: dark_appearance ? platform_disabled.windowText : undefined
-    palette.disabled.text: dark_appearance ? platform_disabled.text : undefined
-    palette.disabled.buttonText: dark_appearance ? platform_disabled.buttonText : undefined
-    palette.disabled.button: dark_appearance ? platform_disabled.button : undefined
-    palette.disabled.base: dark_appearance ? platform_disabled.base : undefined
+    // A dark system appearance is taken over; a light one is the style's.
+    SystemColours {
+        id: system_colours
+        window: root
+    }
+    readonly property bool dark_appearance: system_colours.dark
 
     // A dimming layer is up: the page behind it is disabled, so that no
     // click, focus, key, tooltip or screen-reader action reaches it, and

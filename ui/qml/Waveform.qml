@@ -131,8 +131,22 @@ ColumnLayout {
             FocusFrame {}
         }
     }
-    RowLayout {
-        spacing: 6
+    // The part's times and the fades on one line where they fit; else the
+    // fades on a line of their own, below the times. Its width never pushes
+    // the waveform's, which tells it the room there is.
+    GridLayout {
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.maximumWidth: implicitWidth
+        readonly property real one_line_width: {
+            let width = (children.length - 1) * columnSpacing
+            for (let i = 0; i < children.length; ++i)
+                width += children[i].implicitWidth
+            return width
+        }
+        columns: one_line_width <= waveform.width ? 8 : 4
+        columnSpacing: 6
+        rowSpacing: 6
         enabled: waveform.why_disabled === ""
         Label { text: "Début" }
         SecondsField {
@@ -162,7 +176,6 @@ ColumnLayout {
             value: waveform.contract.fade_out
             onMoved: (seconds) => waveform.contract.fade_out = Math.max(0, seconds)
         }
-        Item { Layout.fillWidth: true }
     }
     CheckBox {
         objectName: "cut_fades_box"

@@ -1,7 +1,7 @@
 // Renders the window in its main states to PNG files:
-//   tovexa_render_states OUT_DIR light|dark
-// A dark platform is stood in for by a dark application palette, which the
-// window takes over as it would a dark system appearance.
+//   tovexa_render_states OUT_DIR light|dark|grey
+// A dark or mid-grey platform is stood in for by an application palette of
+// that kind, which the window takes over as it would the system's.
 
 #include <QDir>
 #include <QEventLoop>
@@ -31,6 +31,9 @@ struct State {
     std::function<void(MainWindow&, QQuickWindow&)> apply;
     // The control that has the keyboard focus, as after Tab.
     const char* focused = nullptr;
+    // Shrunk to the window's minimum size once shown: until its first frame
+    // the window takes the height of all it holds.
+    bool smallest = false;
 };
 
 QPalette dark_palette() {
@@ -54,6 +57,22 @@ QPalette dark_palette() {
         p.setColor(QPalette::Disabled, role, QColor(0x7A, 0x82, 0x8A));
     p.setColor(QPalette::Disabled, QPalette::Button, QColor(0x33, 0x38, 0x3D));
     p.setColor(QPalette::Disabled, QPalette::Base, QColor(0x26, 0x2A, 0x2E));
+    return p;
+}
+
+// A mid-grey system theme: a window of #7F7F7F, on which neither black nor
+// white texts reach more than about 5:1.
+QPalette grey_palette() {
+    // Its shades (light, mid, dark…) come from the one colour.
+    QPalette p(QColor(0x7F, 0x7F, 0x7F));
+    p.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x00));
+    p.setColor(QPalette::ButtonText, QColor(0x00, 0x00, 0x00));
+    p.setColor(QPalette::Base, QColor(0x99, 0x99, 0x99));
+    p.setColor(QPalette::Text, QColor(0x00, 0x00, 0x00));
+    p.setColor(QPalette::Highlight, QColor(0x1D, 0x3F, 0x8F));
+    p.setColor(QPalette::HighlightedText, QColor(0xFF, 0xFF, 0xFF));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(0x40, 0x40, 0x40));
     return p;
 }
 
@@ -193,8 +212,24 @@ std::vector<State> states() {
              w.set_flash_progress(5.0f / 9.0f);
              w.set_status_text(QString::fromUtf8("Programmation 5/9…"));
          }},
+        {"smallest_waveform",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, TWO_SOUNDS);
+             w.set_audio_path("/home/moi/films/vacances.mp4");
+             w.set_waveform(film_peaks(180.0));
+             w.set_sound_seconds(180.0);
+             w.set_selection_start(12.5);
+             w.set_selection_end(132.1);
+             w.set_fade_in(0.5);
+             w.set_fade_out(2.0);
+             w.set_fit_end(119.6);
+             w.set_analysis_text(
+                 QString::fromUtf8("Sélection : 119.6 s sur 180.0 s · place libre : 119.6 s"));
+             w.set_can_listen(true);
+         },
+         "fade_out_field", true},
         {"smallest",
-         [](MainWindow& w, QQuickWindow& q) {
+         [](MainWindow& w, QQuickWindow&) {
              board_read(w, THREE_SOUNDS);
              w.set_board_ports({"/dev/ttyUSB0", "/dev/ttyUSB1", "/dev/ttyUSB2"});
              w.set_port_name("/dev/ttyUSB0");
@@ -203,8 +238,8 @@ std::vector<State> states() {
                  "3 sons maximum atteint — formatez la mémoire pour en ajouter d'autres."));
              w.set_analysis_tone(tovexa::ui::ANALYSIS_WARNING);
              w.set_sound_fits(false);
-             q.resize(q.minimumWidth(), q.minimumHeight());
-         }},
+         },
+         nullptr, true},
     };
 }
 
@@ -213,14 +248,16 @@ std::vector<State> states() {
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || (args[2] != "light" && args[2] != "dark")) {
-        std::fputs("usage: tovexa_render_states OUT_DIR light|dark\n", stderr);
+    if (args.size() != 3 || (args[2] != "light" && args[2] != "dark" && args[2] != "grey")) {
+        std::fputs("usage: tovexa_render_states OUT_DIR light|dark|grey\n", stderr);
         return 2;
     }
     const QString out_dir = args[1];
     const QString appearance = args[2];
     if (appearance == "dark")
         QGuiApplication::setPalette(dark_palette());
+    else if (appearance == "grey")
+        QGuiApplication::setPalette(grey_palette());
     QDir().mkpath(out_dir);
 
     for (const State& state : states()) {
@@ -234,14 +271,26 @@ int main(int argc, char** argv) {
         state.apply(contract, **window);
         (*window)->show();
         (*window)->requestActivate();
+        // Lets fade-ins such as the spinner's finish before the picture, and
+        // fade-outs: a scroll bar shown for a moment while the rows were
+        // laid out goes away 650 ms later.
+        const auto settle = [] {
+            QEventLoop loop;
+            QTimer::singleShot(900, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        if (state.smallest) {
+            settle();
+            (*window)->resize((*window)->minimumWidth(), (*window)->minimumHeight());
+            settle();
+        }
+        // Focused once the window has its size and its rows their places,
+        // so that the control scrolls into view.
         if (state.focused != nullptr) {
             if (auto* item = (*window)->findChild<QQuickItem*>(state.focused))
                 item->forceActiveFocus(Qt::TabFocusReason);
         }
-        // Lets fade-ins such as the spinner's finish before the picture.
-        QEventLoop settle;
-        QTimer::singleShot(400, &settle, &QEventLoop::quit);
-        settle.exec();
+        settle();
         const QImage image = (*window)->grabWindow();
         const QString path = QStringLiteral("%1/%2-%3.png").arg(out_dir, state.name, appearance);
         if (!image.save(path)) {
