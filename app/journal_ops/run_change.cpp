@@ -121,6 +121,8 @@ Result<board::BoardInfo> run_change(const serial::Connector& connector, const st
                                                   options.silence_check);
     if (!reading)
         return std::move(reading).take_error();
+    if (progress.board_read)
+        progress.board_read(reading->record);
     note_reading(&journal, reading->record, progress.notice);
     return run_change(std::move(*reading), connector, port, journal, plan, progress, options);
 }

@@ -28,6 +28,9 @@ inline constexpr const char* RESTORE_REMEDY_COMMAND_LINE = "tovexa restore";
 // What a change tells as it goes, on the thread that runs it; any may be
 // left empty.
 struct ChangeProgress {
+    // The board read when the change reads it itself, before it is
+    // planned or checked.
+    std::function<void(const board::BoardInfo& board)> board_read;
     // A step: FORMAT_STEP_TEXT, then « Son 2/3 « klaxon.wav »… » per sound.
     std::function<void(const std::string& text)> step;
     // Whole percentages of the sound being written, each once, 0 to 100.

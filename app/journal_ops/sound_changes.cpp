@@ -14,6 +14,8 @@ Result<ChangeDone> change_on(const serial::Connector& connector, const std::stri
     auto reading = read_for_change(connector, port, journal, options.silence_check);
     if (!reading)
         return std::move(reading).take_error();
+    if (progress.board_read)
+        progress.board_read(reading->record);
     auto plan = planner(reading->record);
     if (!plan)
         return std::move(plan).take_error();
