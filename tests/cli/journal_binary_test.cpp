@@ -125,6 +125,27 @@ TEST_F(JournalBinaryTest, RemovingTheSecondSoundKeepsTheOthersPagesByteForByte) 
     EXPECT_EQ(contents(sounds_in()), contents({before[0], before[2]}));
 }
 
+// A sound the journal does not keep would be lost by the format: refused
+// before anything is erased, with or without --yes.
+TEST_F(JournalBinaryTest, ARemoveThatWouldLoseASoundIsRefusedBeforeTheFormat) {
+    for (int i = 0; i < 3; ++i) {
+        const char* names[] = {"sirene.wav", "klaxon.wav", "cloche.wav"};
+        std::map<std::string, std::optional<std::string>> env;
+        if (i == 2)
+            env["TOVEXA_JOURNAL"] = "/dev/full";
+        const auto write =
+            tovexa({"write", sound_file(names[i], i + 1, 4), "--port", PORT_1}, env);
+        ASSERT_EQ(write.exit_status, 0) << write.err;
+    }
+    const auto before = sounds_in();
+    const auto refused = tovexa({"remove", "1", "--yes", "--port", PORT_1});
+    EXPECT_EQ(refused.exit_status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("le son 3 « cloche.wav » n'est pas dans le carnet : il serait perdu"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(sounds_in(), before);
+}
+
 TEST_F(JournalBinaryTest, AFormattedBoardIsRestoredByteForByte) {
     const auto before = write_three();
     ASSERT_EQ(tovexa({"format", "--yes", "--port", PORT_1}).exit_status, 0);
