@@ -178,6 +178,22 @@ TEST_F(JournalBinaryTest, ACopyFromAnotherBoardAndAnExportedFileGiveTheSamePages
     EXPECT_EQ(contents(sounds_in(1)), contents(before));
 }
 
+// A board that holds other sounds is formatted before a copy: not without
+// --yes, and nothing erased meanwhile.
+TEST_F(JournalBinaryTest, ACopyOntoABoardHoldingSoundsWaitsForYes) {
+    write_three(PORT_1);
+    ASSERT_EQ(tovexa({"write", sound_file("autre.wav", 9, 4), "--port", PORT_2}).exit_status, 0);
+    const auto held = sounds_in(1);
+    const auto refused =
+        tovexa({"restore", "--from", sim::simulated_board_serial(0), "--port", PORT_2});
+    EXPECT_EQ(refused.exit_status, 2) << refused.err;
+    EXPECT_NE(refused.err.find("la copie formate d'abord le bruiteur, qui tient 1 son : relancez "
+                               "avec --yes pour confirmer"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(sounds_in(1), held);
+}
+
 // The cable pulled as the first sound is sent back, after the format: the
 // board is left empty, the failure says how to finish, and restore does.
 TEST_F(JournalBinaryTest, ARemoveCutAfterItsFormatIsFinishedByRestore) {
