@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 
@@ -111,6 +112,15 @@ void HistoryOfAThousandSounds(benchmark::State& state) {
             (void)journal.confirm(*id, entry);
             board.sound_entries.push_back(entry);
         }
+    }
+    // Kept for timing `tovexa history --serial KXV-BENCH000` as a whole
+    // process against it.
+    if (const char* keep = std::getenv("JOURNAL_BENCH_KEEP")) {
+        std::error_code error;
+        std::filesystem::copy_file(scratch.path, keep,
+                                   std::filesystem::copy_options::overwrite_existing, error);
+        if (error)
+            state.SkipWithError(error.message().c_str());
     }
     std::size_t sounds = 0;
     for (auto _ : state) {

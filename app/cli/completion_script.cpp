@@ -20,6 +20,7 @@ const char* kind_word(ValueKind kind) {
         case ValueKind::Seconds:
             return "seconds";
         case ValueKind::Text:
+        case ValueKind::Sound:
             return "text";
         case ValueKind::None:
             break;
@@ -59,8 +60,8 @@ std::string completion_table() {
         }
         for (const char* flag : verb_help_option().flags)
             flags.emplace_back(flag);
-        options += "        " + std::string(entry.name) + ") echo \"" + joined(flags, " ") +
-                   "\" ;;\n";
+        options +=
+            "        " + std::string(entry.name) + ") echo \"" + joined(flags, " ") + "\" ;;\n";
         if (const char* kind = kind_word(entry.operand))
             operands[kind].emplace_back(entry.name);
     }

@@ -26,6 +26,14 @@ VerbRunner runner_of(Verb verb) {
             return run_flash;
         case Verb::Doctor:
             return run_doctor;
+        case Verb::History:
+            return run_history;
+        case Verb::Remove:
+            return run_remove;
+        case Verb::Restore:
+            return run_restore;
+        case Verb::Export:
+            return run_export;
     }
     return nullptr;
 }

@@ -173,6 +173,26 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         if (options.trace->empty())
             return usage_error(verb, "--trace attend un nom de fichier");
     }
+    const std::pair<const char*, std::optional<std::string>*> names[] = {
+        {"serial", &options.serial}, {"from", &options.from}, {"from-file", &options.from_file}};
+    for (const auto& [name, value] : names) {
+        if (!given(name))
+            continue;
+        *value = to_bytes(parser.value(name));
+        if ((*value)->empty())
+            return usage_error(
+                verb, "--" + std::string(name) +
+                          (std::string_view(name) == "from-file" ? " attend un nom de fichier"
+                                                                 : " attend un numéro de série"));
+    }
+    if (options.from && options.from_file)
+        return usage_error(verb, "--from et --from-file ne vont pas ensemble");
+    if (options.from_file && (options.all || options.ports.size() > 1))
+        return usage_error(verb, "--from-file écrit sur un seul bruiteur : sans --all, un --port");
+    // The journal alone answers for a serial number: no board is read.
+    if (options.serial && (options.all || !options.ports.empty()))
+        return usage_error(verb, std::string("--serial lit le carnet seul : sans ") +
+                                     (options.all ? "--all" : "--port"));
     options.json = given("json");
     options.yes = given("yes");
     options.normalize = given("normalize");
@@ -226,8 +246,16 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
         return usage_error(verb, std::string(entry.operands) + " manquant");
     if (static_cast<std::size_t>(operands.size()) > wanted)
         return usage_error(verb, "argument en trop : " + to_bytes(operands[wanted]));
-    if (wanted)
+    if (wanted && entry.operand == ValueKind::Sound) {
+        const std::string text = to_bytes(operands.first());
+        if (text.size() != 1 || text[0] < '1' || text[0] > '3')
+            return usage_error(verb, std::string(entry.operands) +
+                                         " est le numéro d'un son du bruiteur, de 1 à 3, pas « " +
+                                         text + " »");
+        options.sound = static_cast<std::size_t>(text[0] - '0');
+    } else if (wanted) {
         options.file = to_bytes(operands.first());
+    }
     for (const OptionEntry& option : entry.options) {
         if (option.value_name && option.required && !parser.isSet(option.name))
             return usage_error(verb, option_flag(option) + " manquant");

@@ -2,6 +2,7 @@
 // The options of the headless verbs, parsed with QCommandLineParser from the
 // verb table.
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,11 +20,15 @@ struct HeadlessOptions {
     std::optional<std::string> file;    // write, convert
     std::optional<std::string> image;   // flash: the maker's HEX file instead of the built-in one
     std::optional<std::string> output;  // convert: a path, or "-" for standard output
-    bool json = false;                  // info
-    bool yes = false;                   // format
-    bool normalize = false;             // write, convert
-    bool trim_silence = false;          // write, convert
-    std::optional<std::string> trace;   // the verbs that open a port: the wire trace file
+    bool json = false;                  // info, history
+    bool yes = false;                   // format, remove, restore
+    std::optional<std::string> serial;  // history, export: a board of the journal
+    std::optional<std::string> from;    // restore: another board's set
+    std::optional<std::string> from_file;  // restore: a set exported to a file
+    std::optional<std::size_t> sound;      // remove: the sound's number, 1 to 3
+    bool normalize = false;                // write, convert
+    bool trim_silence = false;             // write, convert
+    std::optional<std::string> trace;      // the verbs that open a port: the wire trace file
     // write, convert: --start and --end in seconds, checked to be in order;
     // --fade-in and --fade-out, 0 when not given.
     std::optional<double> start;

@@ -61,10 +61,10 @@ std::string flags_word(const ProgramOption& option) {
 // "  --port PORT         description", the description wrapped at the help column.
 std::string help_line(const std::string& left, const char* description) {
     std::string line = "  " + left;
-    if (line.size() + 2 > HELP_COLUMN)
+    if (columns(line) + 2 > HELP_COLUMN)
         line += "\n" + std::string(HELP_COLUMN, ' ');
     else
-        line += std::string(HELP_COLUMN - line.size(), ' ');
+        line += std::string(HELP_COLUMN - columns(line), ' ');
     return line + wrap(description, HELP_COLUMN, HELP_COLUMN) + "\n";
 }
 

@@ -1,11 +1,13 @@
 #include "app/cli/info_json.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "app/cli/json_text.h"
 #include "board/board_display.h"
 
 namespace tovexa::app {
@@ -47,40 +49,14 @@ QJsonObject failure_object(const std::optional<std::string>& port, const std::st
                        {"error", text(error)}};
 }
 
-// Qt escapes the C0 controls, as JSON requires; DEL and the C1 controls may
-// stand as they are in JSON, but a terminal may take U+009B for an escape.
-// Outside strings JSON text is ASCII, so every one of them is in a string.
-std::string printable(const QJsonDocument& document) {
-    const std::string json = document.toJson(QJsonDocument::Indented).toStdString();
-    std::string out;
-    out.reserve(json.size());
-    for (std::size_t i = 0; i < json.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(json[i]);
-        unsigned control = 0x100;  // none
-        if (byte == 0x7F)
-            control = byte;
-        else if (byte == 0xC2 && i + 1 < json.size() &&
-                 static_cast<unsigned char>(json[i + 1]) <= 0x9F)
-            control = static_cast<unsigned char>(json[++i]);
-        if (control == 0x100) {
-            out += json[i];
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\u%04x", control);
-        out += escaped;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string board_info_json(const std::string& port, const board::BoardInfo& info) {
-    return printable(QJsonDocument(record_object(port, info)));
+    return printable_json(QJsonDocument(record_object(port, info)));
 }
 
 std::string failure_json(const std::optional<std::string>& port, const std::string& error) {
-    return printable(QJsonDocument(failure_object(port, error)));
+    return printable_json(QJsonDocument(failure_object(port, error)));
 }
 
 std::string boards_json(const std::vector<BoardRecord>& records) {
@@ -91,7 +67,7 @@ std::string boards_json(const std::vector<BoardRecord>& records) {
         else
             array.append(failure_object(record.port, record.info.error()));
     }
-    return printable(QJsonDocument(array));
+    return printable_json(QJsonDocument(array));
 }
 
 }  // namespace tovexa::app

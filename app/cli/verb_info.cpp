@@ -4,7 +4,10 @@
 #include "app/cli/board_runs.h"
 #include "app/cli/cli_output.h"
 #include "app/cli/info_json.h"
+#include "app/cli/journal_cli.h"
 #include "app/cli/verb_runs.h"
+#include "app/journal_ops/recorded_board.h"
+#include "app/journal_ops/restore_offer.h"
 #include "board/board_display.h"
 
 namespace tovexa::app {
@@ -17,6 +20,18 @@ BoardTask info_task(const serial::Connector& connector, InfoRecords* json, bool 
         if (!info)
             return std::move(info).take_error();
         report.name_board(info->serial);
+        // Pending records of this board are resolved against its listing;
+        // a board that holds less than its last known set is offered it back.
+        AppJournal journal = open_journal_for(report);
+        const JournalNotice warn = [&report](const std::string& text) {
+            report.notice(WARNING_PREFIX + text);
+        };
+        note_reading(journal.get(), *info, warn);
+        if (journal.journal) {
+            auto offer = restore_offer(*journal.journal, *info);
+            if (offer && *offer)
+                report.notice(restore_offer_text(**offer, *info, restore_remedy(port, name_port)));
+        }
         if (json) {
             json->keep(port, std::move(*info));
             return {};

@@ -15,5 +15,9 @@ int run_convert(const HeadlessOptions& options, const serial::Connector& connect
 int run_format(const HeadlessOptions& options, const serial::Connector& connector);
 int run_flash(const HeadlessOptions& options, const serial::Connector& connector);
 int run_doctor(const HeadlessOptions& options, const serial::Connector& connector);
+int run_history(const HeadlessOptions& options, const serial::Connector& connector);
+int run_remove(const HeadlessOptions& options, const serial::Connector& connector);
+int run_restore(const HeadlessOptions& options, const serial::Connector& connector);
+int run_export(const HeadlessOptions& options, const serial::Connector& connector);
 
 }  // namespace tovexa::app

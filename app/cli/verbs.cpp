@@ -9,26 +9,30 @@ constexpr OptionEntry PORT_OPTION{
     .name = "port",
     .value_name = "PORT",
     .value = ValueKind::Port,
-    .description = "le port du TOVEX, à répéter pour agir sur plusieurs à la fois ; sans lui, il "
-                   "est trouvé comme le fait la fenêtre",
+    .description =
+        "le port du TOVEX, à répéter pour agir sur plusieurs à la fois ; sans lui, il "
+        "est trouvé comme le fait la fenêtre",
     .repeatable = true};
 constexpr OptionEntry ALL_OPTION{
     .name = "all",
-    .description = "agit sur chaque TOVEX branché à la fois ; chaque ligne commence par le port "
-                   "du bruiteur (ou son numéro de série une fois lu) et un bilan termine"};
+    .description =
+        "agit sur chaque TOVEX branché à la fois ; chaque ligne commence par le port "
+        "du bruiteur (ou son numéro de série une fois lu) et un bilan termine"};
 // For support, not for everyday use: the usage lines stay as they were.
 constexpr OptionEntry TRACE_OPTION{
     .name = "trace",
     .value_name = "FICHIER",
     .value = ValueKind::File,
-    .description = "enregistre dans FICHIER chaque échange avec le TOVEX (ouverture, lignes DTR et "
-                   "RTS, octets envoyés et reçus, délais, erreurs), à joindre à une demande "
-                   "d'aide ; 64 Mio au plus",
+    .description =
+        "enregistre dans FICHIER chaque échange avec le TOVEX (ouverture, lignes DTR et "
+        "RTS, octets envoyés et reçus, délais, erreurs), à joindre à une demande "
+        "d'aide ; 64 Mio au plus",
     .in_usage = false};
 
 constexpr OptionEntry NORMALIZE_OPTION{
     .name = "normalize",
-    .description = "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits"};
+    .description =
+        "porte l'échantillon le plus fort à pleine échelle avant la réduction à 12 bits"};
 constexpr OptionEntry TRIM_SILENCE_OPTION{
     .name = "trim-silence",
     .description = "retire au début et à la fin les échantillons plus faibles que −48 dBFS"};
@@ -38,8 +42,9 @@ constexpr OptionEntry START_OPTION{
     .name = "start",
     .value_name = SECONDS_NAME,
     .value = ValueKind::Seconds,
-    .description = "garde le son à partir de S, même au-delà de la mémoire libre ; dix minutes "
-                   "au plus"};
+    .description =
+        "garde le son à partir de S, même au-delà de la mémoire libre ; dix minutes "
+        "au plus"};
 constexpr OptionEntry END_OPTION{.name = "end",
                                  .value_name = SECONDS_NAME,
                                  .value = ValueKind::Seconds,
@@ -53,6 +58,19 @@ constexpr OptionEntry FADE_OUT_OPTION{.name = "fade-out",
                                       .value_name = SECONDS_NAME,
                                       .value = ValueKind::Seconds,
                                       .description = "fondu de sortie linéaire de S"};
+
+// One board only: a change or an export is about one board's sounds.
+constexpr OptionEntry ONE_PORT_OPTION{
+    .name = "port",
+    .value_name = "PORT",
+    .value = ValueKind::Port,
+    .description = "le port du TOVEX ; sans lui, il est trouvé comme le fait la fenêtre"};
+constexpr OptionEntry YES_CHANGE_OPTION{
+    .name = "yes",
+    .description =
+        "confirme le formatage qui précède la réécriture des sons (obligatoire "
+        "quand le bruiteur tient des sons)"};
+constexpr const char* SERIAL_NAME = "SÉRIE";
 
 }  // namespace
 
@@ -115,6 +133,70 @@ const std::vector<VerbEntry>& verb_table() {
                       .description =
                           "écrit ce fichier Intel HEX du fabricant au lieu du firmware intégré"},
                      TRACE_OPTION}},
+        {.verb = Verb::History,
+         .name = "history",
+         .summary = "Montre, pour chaque bruiteur, les sons qu'il tient (gardés dans le carnet ou "
+                    "« pas dans le carnet ») et ceux qu'il a tenus avant, avec quand et d'où ils "
+                    "viennent ; avec --serial, d'après le carnet seul, sans bruiteur.",
+         .options = {PORT_OPTION,
+                     ALL_OPTION,
+                     {.name = "serial",
+                      .value_name = SERIAL_NAME,
+                      .value = ValueKind::Text,
+                      .description = "le bruiteur de ce numéro de série, d'après le carnet seul"},
+                     {.name = "json",
+                      .description = "écrit l'historique en JSON (avec plusieurs bruiteurs, un "
+                                     "tableau)"},
+                     TRACE_OPTION}},
+        {.verb = Verb::Remove,
+         .name = "remove",
+         .operands = "N",
+         .operand = ValueKind::Sound,
+         .summary = "Retire du bruiteur le son N (de 1 à 3, numérotés comme par info) et garde "
+                    "les autres dans leur ordre : formate le bruiteur, puis y réécrit les autres "
+                    "depuis le carnet, octet pour octet, et vérifie sa liste.",
+         .options = {{.name = "yes",
+                      .description = "confirme le formatage qui précède la réécriture des autres "
+                                     "sons (obligatoire)",
+                      .required = true},
+                     ONE_PORT_OPTION,
+                     TRACE_OPTION}},
+        {.verb = Verb::Restore,
+         .name = "restore",
+         .summary = "Réécrit sur le bruiteur son dernier ensemble de sons connu du carnet (ou "
+                    "celui du bruiteur --from, ou celui d'un fichier d'export), après l'avoir "
+                    "formaté s'il tient d'autres sons ; finit aussi un retrait ou une "
+                    "restauration interrompus.",
+         .options = {{.name = "from",
+                      .value_name = SERIAL_NAME,
+                      .value = ValueKind::Text,
+                      .description = "écrit les sons du bruiteur de ce numéro de série (une "
+                                     "copie) ; avec --all, sur chaque bruiteur branché"},
+                     {.name = "from-file",
+                      .value_name = "FICHIER",
+                      .value = ValueKind::File,
+                      .description = "écrit les sons d'un fichier fait par tovexa export"},
+                     YES_CHANGE_OPTION,
+                     PORT_OPTION,
+                     ALL_OPTION,
+                     TRACE_OPTION}},
+        {.verb = Verb::Export,
+         .name = "export",
+         .summary = "Écrit dans un fichier le dernier ensemble de sons connu d'un bruiteur (celui "
+                    "qui est branché, ou celui de --serial), pour le restaurer sur un autre "
+                    "ordinateur ou un autre bruiteur avec restore --from-file.",
+         .options = {{.name = "o",
+                      .value_name = "FICHIER",
+                      .value = ValueKind::File,
+                      .description = "le fichier à écrire, entier ou pas du tout",
+                      .required = true},
+                     {.name = "serial",
+                      .value_name = SERIAL_NAME,
+                      .value = ValueKind::Text,
+                      .description = "le bruiteur de ce numéro de série, d'après le carnet seul, "
+                                     "sans bruiteur branché"},
+                     ONE_PORT_OPTION,
+                     TRACE_OPTION}},
         {.verb = Verb::Doctor,
          .name = "doctor",
          .summary = "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et "
@@ -152,6 +234,10 @@ const std::vector<EnvironmentEntry>& environment_table() {
         {"TOVEXA_SIMULATOR_FAULTS",
          "met les bruiteurs simulés en défaut, par exemple «\u00A0silence=2,hangup=listing@2,"
          "echo\u00A0» (la liste dans le README)"},
+        {"TOVEXA_JOURNAL",
+         "le fichier du carnet des sons écrits (par défaut journal.sqlite dans "
+         "$XDG_DATA_HOME/tovexa, ou ~/.local/share/tovexa ; ~/Library/Application "
+         "Support/Tovexa sur macOS)"},
         {"TOVEXA_TRACE",
          "la fenêtre enregistre dans ce fichier chaque échange avec le TOVEX, comme --trace"},
         {"TOVEXA_DEMO", "la fenêtre montre un bruiteur de démonstration"},
@@ -174,7 +260,8 @@ const char* program_description() {
     return "Tovexa gère le bruiteur Ravelle 24 V à travers son programmateur TOVEX. Sans "
            "argument, il ouvre sa fenêtre ; avec un FICHIER audio, la fenêtre s'ouvre avec ce "
            "fichier choisi, comme par « Ouvrir… » (ainsi le lance « Ouvrir avec Tovexa » du "
-           "gestionnaire de fichiers). Chaque verbe agit sans fenêtre ; ceux qui parlent au bruiteur trouvent le "
+           "gestionnaire de fichiers). Chaque verbe agit sans fenêtre ; ceux qui parlent au "
+           "bruiteur trouvent le "
            "TOVEX comme la fenêtre, sauf si --port nomme le port, et avec --all, ils agissent sur "
            "chaque TOVEX branché à la fois ; avec --trace FICHIER, ils enregistrent dans FICHIER "
            "chaque échange avec le TOVEX, à joindre à une demande d'aide.";
@@ -200,8 +287,9 @@ std::optional<Verb> verb_named(std::string_view word) {
 }
 
 bool takes_seconds(const VerbEntry& entry) {
-    return std::any_of(entry.options.begin(), entry.options.end(),
-                       [](const OptionEntry& option) { return option.value == ValueKind::Seconds; });
+    return std::any_of(entry.options.begin(), entry.options.end(), [](const OptionEntry& option) {
+        return option.value == ValueKind::Seconds;
+    });
 }
 
 }  // namespace tovexa::app

@@ -14,7 +14,7 @@
 
 namespace tovexa::app {
 
-enum class Verb { Info, Format, Write, Flash, Doctor, Convert };
+enum class Verb { Info, Format, Write, Flash, Doctor, Convert, History, Remove, Restore, Export };
 
 // What an operand or an option's value is, so that the shell offers what
 // fits and the manual page says how it is written.
@@ -25,6 +25,7 @@ enum class ValueKind {
     HexFile,  // an Intel HEX file
     Seconds,  // a time: SECONDS_FORMS
     Text,     // anything: nothing to offer
+    Sound,    // a sound's number in the board's list, 1 to 3
 };
 
 struct OptionEntry {
@@ -71,7 +72,8 @@ inline constexpr const char* WINDOW_OPERAND = "FICHIER";
 inline constexpr const char* SECONDS_NAME = "S";
 inline constexpr const char* SECONDS_FORMS =
     "un temps en secondes (12.5), en minutes et secondes, mm:ss.s (1:02.5), ou en heures, "
-    "minutes et secondes, h:mm:ss (1:50:00), compté sur le son mélangé en mono à 44\u00a0100\u00a0Hz";
+    "minutes et secondes, h:mm:ss (1:50:00), compté sur le son mélangé en mono à "
+    "44\u00a0100\u00a0Hz";
 
 const std::vector<VerbEntry>& verb_table();
 // Every verb's -h and --help.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "app/cli/completion_script.h"
@@ -37,6 +38,29 @@ TEST(CommandTable, VerbsAndVariablesAreNamedOnce) {
     std::set<std::string> variables;
     for (const EnvironmentEntry& variable : environment_table())
         EXPECT_TRUE(variables.insert(variable.name).second) << variable.name;
+}
+
+// An option's description starts in the same column whatever its value's
+// name holds (SÉRIE takes one column, two bytes).
+TEST(VerbHelp, DescriptionsStartInOneColumn) {
+    const auto columns = [](const std::string& text) {
+        std::size_t n = 0;
+        for (unsigned char c : text)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    };
+    for (const VerbEntry& entry : verb_table()) {
+        std::istringstream help(verb_help(entry.verb));
+        for (std::string line; std::getline(help, line);) {
+            if (!line.starts_with("  -"))
+                continue;
+            const std::size_t gap = line.find("  ", 2);
+            if (gap == std::string::npos)
+                continue;  // the description on the next line
+            const std::size_t start = line.find_first_not_of(' ', gap);
+            EXPECT_EQ(columns(line.substr(0, start)), 22u) << entry.name << ": " << line;
+        }
+    }
 }
 
 struct RoffCase {

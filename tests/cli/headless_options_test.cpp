@@ -8,6 +8,10 @@
 namespace tovexa::app {
 namespace {
 
+const std::string REMOVE_USAGE = "Usage : tovexa remove N --yes [--port PORT]";
+const std::string RESTORE_USAGE =
+    "Usage : tovexa restore [--from SÉRIE] [--from-file FICHIER] [--yes] [--port PORT]… [--all]";
+
 Result<HeadlessOptions> parse(Verb verb, std::vector<const char*> arguments) {
     return parse_headless_options(verb, arguments);
 }
@@ -172,6 +176,53 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--port", "a", "--all"},
                 "Erreur : tovexa info : --all et --port ne vont pas ensemble\n"
                 "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"a sound past the board's three",
+                Verb::Remove,
+                {"4", "--yes"},
+                "Erreur : tovexa remove : N est le numéro d'un son du bruiteur, de 1 à 3, pas « 4 »\n" +
+                    REMOVE_USAGE},
+        Refusal{"a sound numbered from zero",
+                Verb::Remove,
+                {"0", "--yes"},
+                "Erreur : tovexa remove : N est le numéro d'un son du bruiteur, de 1 à 3, pas « 0 »\n" +
+                    REMOVE_USAGE},
+        Refusal{"a sound's name instead of its number",
+                Verb::Remove,
+                {"klaxon.wav", "--yes"},
+                "Erreur : tovexa remove : N est le numéro d'un son du bruiteur, de 1 à 3, pas « "
+                "klaxon.wav »\n" + REMOVE_USAGE},
+        Refusal{"two sounds at once",
+                Verb::Remove,
+                {"1", "2", "--yes"},
+                "Erreur : tovexa remove : argument en trop : 2\n" + REMOVE_USAGE},
+        Refusal{"a sound's number is one board's: one port",
+                Verb::Remove,
+                {"1", "--yes", "--port", "a", "--port", "b"},
+                "Erreur : tovexa remove : --port donné plusieurs fois\n" + REMOVE_USAGE},
+        Refusal{"another board and a file at once",
+                Verb::Restore,
+                {"--from", "A", "--from-file", "f"},
+                "Erreur : tovexa restore : --from et --from-file ne vont pas ensemble\n" +
+                    RESTORE_USAGE},
+        Refusal{"a file onto every board",
+                Verb::Restore,
+                {"--from-file", "f", "--all"},
+                "Erreur : tovexa restore : --from-file écrit sur un seul bruiteur : sans --all, un "
+                "--port\n" + RESTORE_USAGE},
+        Refusal{"an empty serial number",
+                Verb::Restore,
+                {"--from="},
+                "Erreur : tovexa restore : --from attend un numéro de série\n" + RESTORE_USAGE},
+        Refusal{"a serial number read from the journal and boards read too",
+                Verb::History,
+                {"--serial", "S", "--all"},
+                "Erreur : tovexa history : --serial lit le carnet seul : sans --all\n"
+                "Usage : tovexa history [--port PORT]… [--all] [--serial SÉRIE] [--json]"},
+        Refusal{"an export without its file",
+                Verb::Export,
+                {"--serial", "S"},
+                "Erreur : tovexa export : -o manquant\n"
+                "Usage : tovexa export -o FICHIER [--serial SÉRIE] [--port PORT]"},
         Refusal{"an unknown option",
                 Verb::Format,
                 {"--force"},

@@ -54,7 +54,11 @@ ChildResult run_child(const ChildRun& run, const std::string& scratch) {
     const std::string out_path = scratch + "/child.out";
     const std::string err_path = scratch + "/child.err";
     std::vector<std::string> argv_texts = run.argv;
-    std::vector<std::string> env_texts = child_environment(run.env);
+    // A program under test never records into the user's own journal.
+    auto env = run.env;
+    if (!env.contains("TOVEXA_JOURNAL"))
+        env["TOVEXA_JOURNAL"] = scratch + "/journal.sqlite";
+    std::vector<std::string> env_texts = child_environment(env);
     const auto argv = pointers(argv_texts);
     const auto envp = pointers(env_texts);
 
