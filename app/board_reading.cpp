@@ -13,18 +13,22 @@ bool awaits_firmware(const serial::Connector& connector, const std::string& port
 }
 
 std::string flash_remedy(const std::string& port, bool name_port) {
+    return remedy_on_port(REMEDY_COMMAND_LINE, port, name_port);
+}
+
+std::string remedy_on_port(std::string_view command, const std::string& port, bool name_port) {
     if (!name_port)
-        return REMEDY_COMMAND_LINE;
+        return std::string(command);
     const bool plain = !port.empty() && std::all_of(port.begin(), port.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) ||
                (c != '\0' && std::strchr("/._-+:@,=", c) != nullptr);
     });
     if (plain)
-        return std::string(REMEDY_COMMAND_LINE) + " --port " + port;
+        return std::string(command) + " --port " + port;
     std::string quoted = "'";
     for (char c : port)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return std::string(REMEDY_COMMAND_LINE) + " --port " + quoted + "'";
+    return std::string(command) + " --port " + quoted + "'";
 }
 
 board::SilenceCheck awaits_firmware_check(const serial::Connector& connector,

@@ -29,6 +29,11 @@ inline std::string awaits_firmware_text(std::string_view remedy) {
 // quoted for the shell when it needs to be.
 std::string flash_remedy(const std::string& port, bool name_port);
 
+// `command` as a remedy for the board on `port`: with `name_port`,
+// followed by « --port PORT », the port quoted for the shell when it needs
+// to be.
+std::string remedy_on_port(std::string_view command, const std::string& port, bool name_port);
+
 // Whether a reading failed because the board awaits its firmware, whatever
 // the remedy names.
 inline bool is_awaiting_firmware(const std::string& failure) {

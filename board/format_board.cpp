@@ -65,14 +65,23 @@ Result<BoardInfo> format_board(const serial::Connector& connector, const std::st
     auto reading = read_board_keeping_link(connector, port, Listing::MayFail, silence_check);
     if (!reading)
         return std::move(reading).take_error();
-    if (auto sent = send_format(connector, port, std::move(reading->link), environment); !sent)
+    auto after = format_on_reading(std::move(*reading), connector, port, environment);
+    if (!after)
+        return std::move(after).take_error();
+    return std::move(after->record);
+}
+
+Result<BoardReading> format_on_reading(BoardReading reading, const serial::Connector& connector,
+                                       const std::string& port,
+                                       const BoardEnvironment& environment) {
+    if (auto sent = send_format(connector, port, std::move(reading.link), environment); !sent)
         return std::move(sent).take_error();
     // Not retried: a format the board acknowledged but did not apply would
     // only be refused again.
-    auto after = read_board_info(connector, port, Listing::Required);
+    auto after = read_board_keeping_link(connector, port, Listing::Required);
     if (!after)
         return fail(FORMAT_UNCONFIRMED_TEXT + after.error());
-    if (auto confirmed = confirm_format(*after); !confirmed)
+    if (auto confirmed = confirm_format(after->record); !confirmed)
         return std::move(confirmed).take_error();
     return after;
 }

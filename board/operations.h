@@ -79,4 +79,13 @@ Result<BoardInfo> format_board(const serial::Connector& connector, const std::st
                                const BoardEnvironment& environment = {},
                                const SilenceCheck& silence_check = nullptr);
 
+// The format and its confirmation as format_board makes them once it has
+// read the board, on a reading the caller made (read_board_keeping_link) and
+// checked: the first attempt goes out on its link. The confirming reading
+// keeps its link, so that a write can follow on it without restarting the
+// board once more.
+Result<BoardReading> format_on_reading(BoardReading reading, const serial::Connector& connector,
+                                       const std::string& port,
+                                       const BoardEnvironment& environment = {});
+
 }  // namespace tovexa::board

@@ -85,9 +85,19 @@ Result<BoardInfo> upload_pages(const serial::Connector& connector, const std::st
 Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector& connector,
                                   const std::string& port, const std::string& name,
                                   std::span<const audio::SoundPage> pages,
-                                  const PercentSink& progress,
-                                  const BoardEnvironment& environment,
+                                  const PercentSink& progress, const BoardEnvironment& environment,
                                   const WriteObserver& observer) {
+    auto after = upload_pages_keeping_link(std::move(reading), connector, port, name, pages,
+                                           progress, environment, observer);
+    if (!after)
+        return std::move(after).take_error();
+    return std::move(after->record);
+}
+
+Result<BoardReading> upload_pages_keeping_link(
+    BoardReading reading, const serial::Connector& connector, const std::string& port,
+    const std::string& name, std::span<const audio::SoundPage> pages, const PercentSink& progress,
+    const BoardEnvironment& environment, const WriteObserver& observer) {
     if (pages.empty())
         return fail(audio::EMPTY_SOUND_TEXT);
     const BoardInfo before = reading.record;
@@ -98,15 +108,15 @@ Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector&
     };
     if (auto sent = send_and_close(std::move(reading)); !sent)
         return std::move(sent).take_error();
-    auto after = read_board_info(connector, port, Listing::Required);
+    auto after = read_board_keeping_link(connector, port, Listing::Required);
     if (!after)
         return fail(SOUND_UNCONFIRMED_TEXT + after.error());
-    if (auto confirmed = confirm_sound(before, *after, name, sound_bytes(pages.size()));
+    if (auto confirmed = confirm_sound(before, after->record, name, sound_bytes(pages.size()));
         !confirmed) {
         return std::move(confirmed).take_error();
     }
     if (observer.confirmed)
-        observer.confirmed(after->sound_entries.back(), *after);
+        observer.confirmed(after->record.sound_entries.back(), after->record);
     return after;
 }
 

@@ -59,4 +59,12 @@ Result<BoardInfo> upload_pages_on(BoardReading reading, const serial::Connector&
                                   const BoardEnvironment& environment = {},
                                   const WriteObserver& observer = {});
 
+// upload_pages_on whose confirming reading keeps its link, so that another
+// write (a set written back one sound after another) goes out on it without
+// restarting the board once more.
+Result<BoardReading> upload_pages_keeping_link(
+    BoardReading reading, const serial::Connector& connector, const std::string& port,
+    const std::string& name, std::span<const audio::SoundPage> pages, const PercentSink& progress,
+    const BoardEnvironment& environment = {}, const WriteObserver& observer = {});
+
 }  // namespace tovexa::board
