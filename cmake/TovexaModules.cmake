@@ -15,4 +15,9 @@ function(tovexa_add_module name)
     # Its copies of our static helpers stay its own.
     target_link_options(${name} PRIVATE LINKER:--exclude-libs,ALL)
   endif()
+  # The program refuses a module, or its folder, that others may write,
+  # whatever the umask of whoever builds it (a group of one's own, 002).
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND chmod go-w $<TARGET_FILE:${name}> $<TARGET_FILE_DIR:${name}>
+    VERBATIM)
 endfunction()

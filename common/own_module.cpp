@@ -12,6 +12,7 @@
 #include <link.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -58,6 +59,26 @@ Result<bool> is_regular_file(const std::string& path) {
     if (errno == ENOENT || errno == ENOTDIR)
         return false;
     return fail(std::strerror(errno));
+}
+
+// The owner of the running program's file; root when it cannot be told,
+// which trusts nobody else.
+uid_t program_owner() {
+    struct stat status {};
+    const std::string program = program_path();
+    if (program.empty() || ::stat(program.c_str(), &status) != 0)
+        return 0;
+    return status.st_uid;
+}
+
+// `what` (a module or its folder) as the trust rule sees it.
+Status trusted(const struct stat& status, const std::string& what, uid_t owner) {
+    if (status.st_uid != 0 && status.st_uid != owner)
+        return fail(what + " appartient à un autre utilisateur (uid " +
+                    std::to_string(status.st_uid) + ")");
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return fail(what + " est modifiable par d'autres utilisateurs que son propriétaire");
+    return {};
 }
 
 #ifdef __APPLE__
@@ -112,10 +133,24 @@ std::vector<std::string> own_module_directories() {
     if (const std::string program = program_path(); !program.empty())
         directories.push_back(program.substr(0, program.rfind('/') + 1) +
                               TOVEXA_MODULE_DIR_FROM_PROGRAM);
-#ifdef TOVEXA_MODULE_BUILD_DIR
-    directories.emplace_back(TOVEXA_MODULE_BUILD_DIR);
-#endif
     return directories;
+}
+
+Status module_trusted(const std::string& path, uid_t owner) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved)
+        return fail(std::strerror(errno));
+    const std::string file(resolved.get());
+    const std::string folder = file.substr(0, std::max<std::size_t>(file.rfind('/'), 1));
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0)
+        return fail(std::strerror(errno));
+    if (Status s = trusted(status, "le fichier", owner); !s)
+        return s;
+    if (::stat(folder.c_str(), &status) != 0)
+        return fail(std::strerror(errno));
+    return trusted(status, "son dossier " + folder, owner);
 }
 
 Result<void*> module_entry(const std::vector<std::string>& directories, std::string_view file_name,
@@ -132,6 +167,9 @@ Result<void*> module_entry(const std::vector<std::string>& directories, std::str
                         std::filesystem::path(directory).lexically_normal().string();
             continue;
         }
+        // Before anything of it is read: the loader runs its constructors.
+        if (const Status trust = module_trusted(path, program_owner()); !trust)
+            return fail("module " + path + " refusé : " + trust.error() + REINSTALL);
         if (const Status complete = check_complete(path); !complete)
             return fail("module " + path + " illisible : " + complete.error() + REINSTALL);
         // Loading the same file again hands back the module already loaded.

@@ -46,7 +46,7 @@ Status flash_image(const serial::Connector& connector, const std::string& port,
     if (!file && firmware_is_standin() && !is_simulated(connector, port))
         return fail("programmation refusée sur " + port + ". " + TEXT_STANDIN);
     if (image.checked.read_protected && notice)
-        notice(TEXT_COMPARES_SKIPPED);
+        notice(TEXT_READ_PROTECTED);
     return write_image(connector, port, progress, image.checked);
 }
 

@@ -18,12 +18,13 @@ namespace tovexa::firmware {
 // A maker's Intel HEX file chosen at run time; nothing means the built-in image.
 using ImageFile = std::optional<std::string>;
 // Told once, before the port is opened, what the user should know about the
-// image beyond its progress (that one of its compares is skipped).
+// image beyond its progress (that it protects itself from being read).
 using NoticeSink = std::function<void(const std::string& text)>;
 
-inline constexpr const char* TEXT_COMPARES_SKIPPED =
-    "firmware protégé en lecture (CRP1 ou CRP2) : l'unité de l'adresse 0, qui porte le mot de "
-    "protection, est écrite en dernier sans être comparée ; les autres le sont.";
+inline constexpr const char* TEXT_READ_PROTECTED =
+    "firmware protégé en lecture (CRP1 ou CRP2) : chaque unité est comparée après sa copie, "
+    "celle de l'adresse 0 comprise ; la protection prend effet au redémarrage de la carte, à la "
+    "fin de la programmation.";
 // Shown by the window while the stand-in is built in, and ending the job that
 // would flash it onto a real board.
 inline constexpr const char* TEXT_STANDIN =

@@ -40,17 +40,20 @@ Result<CheckedImage> check_image(std::string_view hex_text) {
     if (crp == CRP3 || crp == NO_ISP)
         return fail(TEXT_LOCKS_ISP_OUT);
     // The boot ROM starts the part from the vector table at address 0: its
-    // stack pointer, then its reset handler, Thumb code in the flash (odd).
-    // Without them the board would only ever start in its bootloader, and
-    // the flash would have looked a success.
+    // stack pointer, word-aligned in the RAM, then its reset handler, Thumb
+    // code in the flash (odd). Without them the board would fault at its
+    // first instruction or only ever start in its bootloader, and the flash
+    // would have looked a success.
     const std::uint32_t stack = word_at(image, 0);
     const std::uint32_t reset = word_at(image, 4);
-    if (stack == 0xFFFFFFFF || stack % 4 != 0 || reset % 2 == 0 || reset >= WRITABLE_FLASH_SIZE) {
+    const bool stack_in_ram = stack > RAM_START && stack <= RAM_END && stack % 4 == 0;
+    if (!stack_in_ram || reset % 2 == 0 || reset >= WRITABLE_FLASH_SIZE) {
         char words[64];
         std::snprintf(words, sizeof words, "pile 0x%08X, démarrage 0x%08X", stack, reset);
         return fail(std::string("ce firmware ne commence pas par la table des vecteurs du "
                                 "microcontrôleur (") +
-                    words + " à l'adresse 0) : la carte ne démarrerait pas — programmation refusée");
+                    words +
+                    " à l'adresse 0) : la carte ne démarrerait pas — programmation refusée");
     }
 
     fill_vector_checksum(image);

@@ -28,6 +28,11 @@ inline constexpr std::uint32_t CRP2 = 0x87654321;
 inline constexpr std::uint32_t CRP3 = 0x43218765;
 inline constexpr std::uint32_t NO_ISP = 0x4E697370;
 
+// The part's RAM (8 KiB). The initial stack pointer lies in (RAM_START,
+// RAM_END]: the stack grows down, its first push stores below the pointer.
+inline constexpr std::uint32_t RAM_START = 0x1000'0000;
+inline constexpr std::uint32_t RAM_END = 0x1000'2000;
+
 inline constexpr const char* TEXT_NO_BLOCK =
     "ce fichier ne contient aucune donnée à programmer (un firmware Intel HEX est attendu) : "
     "programmation refusée";
@@ -36,14 +41,15 @@ inline constexpr const char* TEXT_LOCKS_ISP_OUT =
 
 struct CheckedImage {
     std::vector<FlashBlock> blocks;  // as the session sends them, vector checksum filled in
-    // CRP1 or CRP2: allowed, but once its word is written the bootloader
-    // refuses to compare flash with RAM.
+    // CRP1 or CRP2: allowed. The boot ROM reads the word as the part
+    // starts, so the protection takes hold at the restart after the flash.
     bool read_protected = false;
 };
 
 // The image of a HEX text, or why it must not be flashed: a record the
 // strict reading refuses (parse_intel_hex_strictly), no data at all, data
-// beyond sector 7, or a protection word that locks the bootloader out.
+// beyond sector 7, a protection word that locks the bootloader out, or no
+// vector table (a stack pointer in the RAM, a reset handler in the flash).
 Result<CheckedImage> check_image(std::string_view hex_text);
 
 }  // namespace tovexa::firmware

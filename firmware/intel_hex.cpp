@@ -43,6 +43,8 @@ constexpr const char* TEXT_MALFORMED = "enregistrement mal formé";
 constexpr const char* TEXT_CHECKSUM = "somme de contrôle fausse";
 constexpr const char* TEXT_COUNT = "nombre d'octets faux";
 constexpr const char* TEXT_UNKNOWN_TYPE = "type d'enregistrement inconnu";
+constexpr const char* TEXT_AFTER_END =
+    "texte après l'enregistrement de fin (type 01) : deux fichiers mis bout à bout ?";
 constexpr const char* TEXT_NO_END =
     "fichier Intel HEX refusé : enregistrement de fin (type 01) manquant, le fichier est "
     "peut-être tronqué";
@@ -149,6 +151,7 @@ Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
     std::vector<bool> given(strict ? FLASH_IMAGE_SIZE : 0, false);
     std::size_t base = 0;
     std::size_t line_number = 0;
+    bool ended = false;
     const auto refuse = [&line_number](const std::string& reason) {
         return fail("fichier Intel HEX refusé, ligne " + std::to_string(line_number) + " : " +
                     reason);
@@ -162,6 +165,10 @@ Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
             line.remove_suffix(1);
         if (line.empty())
             continue;
+        // Two files joined (`cat a.hex b.hex`) read as the first alone: what
+        // follows its end record would be dropped without a word.
+        if (ended)
+            return refuse(TEXT_AFTER_END);
 
         const auto bytes = checked_record_bytes(line);
         if (!bytes) {
@@ -192,7 +199,7 @@ Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
             // Two bytes, checked above: the upper half of a 32-bit address.
             base = (std::size_t{record.data[0]} << 8 | record.data[1]) << 16;
         } else if (record.type == TYPE_END && strict) {
-            return image;
+            ended = true;
         }
         // An address record that points at or past the end refuses the text
         // at its own line, before any data could be laid in the wrong place.
@@ -201,7 +208,7 @@ Result<FlashImage> parse(std::string_view hex_text, Rules rules) {
             return refuse(past_the_end(base));
         }
     }
-    if (strict)
+    if (strict && !ended)
         return fail(TEXT_NO_END);
     return image;
 }

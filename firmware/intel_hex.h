@@ -31,8 +31,9 @@ FlashImage parse_intel_hex(std::string_view hex_text);
 // The same image, from a text that a file chosen by a user must be: every
 // non-empty line a well-formed record whose checksum and byte count hold,
 // extended segment (02) and linear (04) addresses honoured, no data at or
-// past the image's end, an end record (01) to close it. Anything else is
-// refused as "fichier Intel HEX refusé, ligne {n} : {reason}".
+// past the image's end, an end record (01) to close it and nothing after it
+// but empty lines. Anything else is refused as
+// "fichier Intel HEX refusé, ligne {n} : {reason}".
 Result<FlashImage> parse_intel_hex_strictly(std::string_view hex_text);
 
 // Stores the two's complement of the first seven little-endian words at

@@ -1,5 +1,9 @@
 #include "firmware/isp_session.h"
 
+#include <string>
+#include <vector>
+
+#include "common/utf8.h"
 #include "firmware/isp_commands.h"
 #include "serial/serial_link.h"
 
@@ -17,6 +21,13 @@ std::string_view without_line_end(std::string_view command) {
         command.remove_suffix(1);
     }
     return command;
+}
+
+// A reply line as the user reads it in quotes: the bootloader's control
+// characters (an escape sequence, a carriage return that would send the
+// cursor back over the text) written out.
+std::string quoted(std::string_view line) {
+    return "'" + with_controls_escaped(line) + "'";
 }
 
 Status handshake(ReplyReader& reader) {
@@ -39,24 +50,24 @@ Status handshake(ReplyReader& reader) {
 Status identify(ReplyReader& reader) {
     if (auto s = reader.link().write_all(identify_command()); !s)
         return s;
-    std::string reply;
-    int collected = 0;
+    std::vector<std::string> reply;
     // Echoes are skipped: a bootloader repeating its echo must not hold
     // the loop past the reply's deadline.
     const serial::TimePoint deadline = reader.link().reply_deadline();
-    while (collected < 2) {
+    while (reply.size() < 2) {
         auto line = reader.read_line(deadline);
         if (!line)
             return std::move(line).take_error();
-        if (collected == 0 && *line == IDENTIFY_ECHO)
+        if (reply.empty() && *line == IDENTIFY_ECHO)
             continue;
-        reply += *line + '\r';
-        ++collected;
+        reply.push_back(std::move(*line));
     }
-    if (reply.front() == '0')
+    if (reply[0].starts_with('0'))
         return {};
-    return fail("appareil non identifié (réponse '" + std::string(trim_right(reply)) +
-                "') — programmation annulée");
+    return fail(
+        "appareil non identifié (réponse " +
+        quoted(std::string(trim_right(reply[0])) + " / " + std::string(trim_right(reply[1]))) +
+        ") — programmation annulée");
 }
 
 enum class UnitWrite { Done, RefusedByProtection };
@@ -85,7 +96,7 @@ Result<std::int32_t> command_code(ReplyReader& reader, std::string_view command)
     const std::string_view answer = trim_right(trim_left(*line));
     const auto code = parse_return_code(answer);
     if (!code)
-        return fail("réponse ISP non numérique: '" + std::string(answer) + "'");
+        return fail("réponse ISP non numérique: " + quoted(answer));
     return *code;
 }
 
@@ -153,12 +164,6 @@ Status restart_unprotected(ReplyReader& reader) {
     return send_command(reader, unlock_command());
 }
 
-// The unit that carries the protection word is not compared: once that
-// word is in flash the bootloader may refuse any compare.
-bool compared(const CheckedImage& image, const FlashBlock& first) {
-    return !image.read_protected || first.offset != CRP_WORD_OFFSET / UNIT_SIZE * UNIT_SIZE;
-}
-
 }  // namespace
 
 Status send_command(ReplyReader& reader, std::string_view command) {
@@ -177,7 +182,7 @@ Status send_data_block(ReplyReader& reader, std::string_view encoded) {
     if (!line)
         return std::move(line).take_error();
     if (*line != OK)
-        return fail("bloc de données refusé: réponse '" + *line + "'");
+        return fail("bloc de données refusé: réponse " + quoted(*line));
     return {};
 }
 
@@ -199,7 +204,7 @@ Status verify_unit(ReplyReader& reader, std::uint32_t unit_offset) {
     const std::string_view answer = trim_right(trim_left(*line));
     const auto offset = parse_return_code(answer);
     if (!offset || *offset < 0)
-        return fail("réponse ISP non numérique: '" + std::string(answer) + "'");
+        return fail("réponse ISP non numérique: " + quoted(answer));
     return fail("vérification échouée : la mémoire flash diffère à l'adresse " +
                 std::to_string(flash + static_cast<std::uint32_t>(*offset)) +
                 " — relancez la programmation");
@@ -237,12 +242,13 @@ Status write_image(const serial::Connector& connector, const std::string& port,
             return std::move(written).take_error();
         if (*written == UnitWrite::RefusedByProtection)
             return fail(TEXT_STILL_PROTECTED);
-        if (compared(image, first)) {
-            if (auto s = verify_unit(reader, first.offset); !s) {
-                if (first.offset == 0)
-                    erase_vector_table(reader);
-                return s;
-            }
+        // The protection word of a protected image is compared too: the
+        // boot ROM reads it only as the part starts, so the protection
+        // takes effect at the restart that ends the session.
+        if (auto s = verify_unit(reader, first.offset); !s) {
+            if (first.offset == 0)
+                erase_vector_table(reader);
+            return s;
         }
         if (progress)
             progress(k, units);

@@ -20,9 +20,9 @@ namespace tovexa::firmware {
 // written, and not at all when there is nothing to write.
 using ProgressSink = std::function<void(unsigned done, unsigned total)>;
 
-// The session itself, for an image that passed its checks. Of a
-// read-protected image every unit is compared but the one that carries the
-// protection word, written last. A part that started protected refuses the
+// The session itself, for an image that passed its checks; every unit is
+// compared, a read-protected image's too, since its protection takes effect
+// only when the part next starts. A part that started protected refuses the
 // writes to RAM even after the erase: it is restarted once, unprotected.
 Status write_image(const serial::Connector& connector, const std::string& port,
                    const ProgressSink& progress, const CheckedImage& image);

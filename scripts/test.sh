@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs each fuzzer briefly (so that they keep
 # building), builds the Debian package and checks it from the outside (on
-# Linux), then builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test.
+# Linux), configures with the default generator, then builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,16 @@ if [ "$(uname -s)" = Linux ]; then
   bash scripts/package.sh
   bash scripts/check_package.sh build/package/tovexa_*.deb
 fi
+
+# A newcomer's first build uses CMake's default generator, Unix Makefiles,
+# whose target graph is stricter than Ninja's (it refuses some cycles that
+# Ninja accepts): configure a tree with it as they would, build the program
+# and the QML lint there (not the tests: a few minutes, not twenty), and let
+# the program decode a file through the module beside it.
+cmake -S . -B build/makefiles -G "Unix Makefiles" >/dev/null
+cmake --build build/makefiles -j"$(nproc)" --target tovexa tovexa_ui_lint >/dev/null
+build/makefiles/app/tovexa convert tests/audio/fixtures/tone_mono_44100.mp3 \
+  -o build/makefiles/tone.wav
 
 # The tests expect the default firmware and format guard, whatever an
 # earlier configure of build/test was given.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <system_error>
 
@@ -22,10 +23,13 @@ std::optional<int> pid_of(const std::string& name) {
     return pid;
 }
 
+// The kernel ends the name with a newline; a name may hold newlines of its
+// own, which are kept for the printing to escape.
 std::string process_name(const fs::path& process) {
     std::ifstream comm(process / "comm");
-    std::string name;
-    std::getline(comm, name);
+    std::string name((std::istreambuf_iterator<char>(comm)), std::istreambuf_iterator<char>());
+    if (name.ends_with('\n'))
+        name.pop_back();
     return name;
 }
 

@@ -3,17 +3,16 @@
 #include "app/cli/cli_output.h"
 #include "app/cli/headless.h"
 #include "app/cli/verb_runs.h"
-#include "app/discovery.h"
 #include "app/doctor/findings.h"
 #include "app/doctor/open_check.h"
 #include "app/doctor/read_snapshot.h"
-#include "app/ports/identify.h"
 #include "app/ports/list_ports.h"
 
 namespace tovexa::app {
 
-// One line per check; fails, like the other verbs, with "Erreur : …" when
-// the TOVEX cannot be opened.
+// One line per check, then each TOVEX opened and its board asked whether it
+// waits for its firmware; fails, like the other verbs, with "Erreur : …" for
+// each TOVEX that cannot be used.
 int run_doctor(const HeadlessOptions& options, const serial::Connector& untraced) {
     auto trace = open_trace(options, {});
     if (!trace)
@@ -21,24 +20,31 @@ int run_doctor(const HeadlessOptions& options, const serial::Connector& untraced
     const serial::Connector connector = trace->wrap(untraced);
     auto listed = list_ports();
     const std::vector<PortEntry> ports = listed ? *listed : std::vector<PortEntry>{};
-    for (const doctor::Finding& finding : doctor::diagnose(doctor::read_system_snapshot(ports)))
+    const std::vector<doctor::Finding> diagnosis =
+        doctor::diagnose(doctor::read_system_snapshot(ports));
+    for (const doctor::Finding& finding : diagnosis)
         print(stdout, doctor::finding_line(finding));
-    const doctor::Finding opening = doctor::check_opening(connector, ports);
-    print(stdout, doctor::finding_line(opening));
-    if (opening.severity != doctor::Severity::Ok)
-        return failed(opening.text);
-    // The port works; the board behind it may still have no code to run.
-    const auto tovex = find_programmer_port(ports);
-    if (tovex && awaits_firmware(connector, tovex->port_name)) {
-        const Discovery discovered = discover_port(ports);
-        const auto* found = std::get_if<FoundPort>(&discovered);
-        const bool several = found != nullptr && found->port_names.size() > 1;
-        const doctor::Finding waiting{doctor::Severity::Problem, awaits_firmware_text(flash_remedy(
-                                                                     tovex->port_name, several))};
-        print(stdout, doctor::finding_line(waiting));
-        return failed(waiting.text);
+    const std::vector<std::string> tovex = doctor::tovex_ports(ports);
+    if (tovex.empty()) {
+        const doctor::Finding none{doctor::Severity::Notice, "Aucun TOVEX à ouvrir."};
+        print(stdout, doctor::finding_line(none));
+        return failed(none.text);
     }
-    return EXIT_OK;
+    const doctor::FirmwareProbe probe = [&connector](const std::string& port) {
+        return awaits_firmware(connector, port);
+    };
+    std::vector<std::string> failures;
+    for (const std::string& port : tovex) {
+        for (const doctor::Finding& finding :
+             doctor::check_board(connector, port, tovex.size() > 1, probe, diagnosis)) {
+            print(stdout, doctor::finding_line(finding));
+            if (finding.severity != doctor::Severity::Ok)
+                failures.push_back(finding.text);
+        }
+    }
+    for (const std::string& failure : failures)
+        print(stderr, "Erreur : " + failure);
+    return failures.empty() ? EXIT_OK : EXIT_FAILED;
 }
 
 }  // namespace tovexa::app

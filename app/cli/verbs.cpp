@@ -106,7 +106,7 @@ const std::vector<VerbEntry>& verb_table() {
          .name = "flash",
          .summary = "Reprogramme le microcontrôleur du bruiteur avec le firmware intégré au "
                     "logiciel, ou avec le fichier du fabricant ; chaque unité copiée est comparée "
-                    "à ce qui a été envoyé (sauf pour un firmware protégé en lecture).",
+                    "à ce qui a été envoyé.",
          .options = {PORT_OPTION,
                      ALL_OPTION,
                      {.name = "image",
@@ -118,7 +118,8 @@ const std::vector<VerbEntry>& verb_table() {
         {.verb = Verb::Doctor,
          .name = "doctor",
          .summary = "Examine l'ordinateur : une ligne par vérification, « OK » ou le problème et "
-                    "ce qu'il faut faire ; réussit quand le TOVEX s'ouvre.",
+                    "ce qu'il faut faire ; ouvre chaque TOVEX branché et réussit quand tous "
+                    "s'ouvrent et que leurs bruiteurs ont leur firmware.",
          .options = {TRACE_OPTION}},
     };
     return table;

@@ -1,24 +1,8 @@
 #include <QString>
-#include <algorithm>
 
 #include "app/controller/app_controller.h"
 
 namespace tovexa::app {
-namespace {
-
-// With no TOVEX on the bus, plugging it in is the thing to do: what else the
-// doctor found (ModemManager, a missing rule) matters only once there is one.
-// Otherwise the first problem, ahead of every notice.
-std::optional<doctor::Finding> status_headline(const std::vector<doctor::Finding>& findings) {
-    const auto unplugged = std::find_if(findings.begin(), findings.end(), [](const auto& finding) {
-        return finding.text == doctor::NOTHING_PLUGGED_IN;
-    });
-    if (unplugged != findings.end())
-        return *unplugged;
-    return doctor::headline(findings);
-}
-
-}  // namespace
 
 // Reading /proc and sysfs can take a while on a busy machine, so the
 // snapshot is read on a worker; the device line of discovery is already up.
@@ -27,7 +11,9 @@ void AppController::start_diagnosis(std::vector<PortEntry> ports) {
     // Without a thread the status line keeps what it said: nothing is lost.
     (void)start_job(new_job(JobKind::Diagnose), [this, diagnose,
                                                  ports = std::move(ports)](const WorkerJob& job) {
-        std::optional<doctor::Finding> finding = status_headline(diagnose(ports));
+        // With no TOVEX plugged in, plugging it in is the thing to do: what
+        // else the doctor found matters only once there is one.
+        std::optional<doctor::Finding> finding = doctor::headline(diagnose(ports));
         post_to_ui(job.ui, [this, window = job.window, finding = std::move(finding)] {
             if (window)
                 show_diagnosis(finding);

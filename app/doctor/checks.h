@@ -28,8 +28,32 @@ inline std::string joined(const std::vector<std::string>& items) {
 }
 std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports);
 bool is_simulated(const PortEntry& port);
+// Whether a device's own strings are a TOVEX's, as identification would
+// find them on its port: a device without a port is told apart too.
+bool is_tovex_device(const UsbDevice& device);
+// "fabricant wch.cn, produit USB2.0-Serial, sans numéro de série"
+std::string descriptor_values(const std::optional<std::string>& manufacturer,
+                              const std::optional<std::string>& product,
+                              const std::optional<std::string>& serial_number);
+// "CH340 (…) en 1-1.3 : un autre adaptateur que le TOVEX (…) — …": no remedy
+// of the TOVEX's fits another adapter.
+Finding other_adapter_finding(const UsbDevice& device, const UsbSerialChip& chip);
+// With no TOVEX on the bus, the notice that says so: NOTHING_PLUGGED_IN, or
+// ONLY_OTHER_ADAPTERS when `other_wch_chips`.
+Finding absent_finding(bool other_wch_chips);
+
+// Whether /proc keeps this user from seeing other users' processes
+// (hidepid), so that what they hold open cannot be known.
+bool others_hidden(const SystemSnapshot& snapshot);
+inline constexpr const char* HIDDEN_PROCESSES =
+    "/proc cache les processus des autres utilisateurs (hidepid)";
 // "CH340 (1A86:7523) en 1-1.2"
 std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip);
-std::string installed_rule(const SystemSnapshot& snapshot);  // empty when none
+// The udev rules that udev reads: the first file of each name, when it holds
+// rules rather than masks them.
+std::vector<const UdevRuleFile*> rules_in_effect(const SystemSnapshot& snapshot);
+std::string installed_rule(const SystemSnapshot& snapshot);  // empty when udev reads none
+// Whether Tovexa's rule is read, and what to do when it is missing or masked.
+Finding rule_finding(const SystemSnapshot& snapshot);
 
 }  // namespace tovexa::app::doctor

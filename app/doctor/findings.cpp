@@ -1,6 +1,7 @@
 #include "app/doctor/findings.h"
 
 #include "app/doctor/checks.h"
+#include "common/utf8.h"
 
 namespace tovexa::app::doctor {
 
@@ -17,10 +18,18 @@ std::vector<Finding> diagnose(const SystemSnapshot& snapshot) {
         check_identification(snapshot, out);
         check_macos_drivers(snapshot, out);
     }
+    // Names and paths come from the system: none may break a line or move
+    // the cursor where the findings are printed.
+    for (Finding& finding : out)
+        finding.text = with_controls_escaped(finding.text);
     return out;
 }
 
 std::optional<Finding> headline(const std::vector<Finding>& findings) {
+    for (const Finding& finding : findings) {
+        if (finding.text == NOTHING_PLUGGED_IN || finding.text == ONLY_OTHER_ADAPTERS)
+            return finding;
+    }
     for (Severity wanted : {Severity::Problem, Severity::Notice}) {
         for (const Finding& finding : findings) {
             if (finding.severity == wanted)

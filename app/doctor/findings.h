@@ -29,10 +29,15 @@ inline constexpr const char* RULE_FILE_NAME = "60-tovexa.rules";
 inline constexpr const char* NOTHING_PLUGGED_IN =
     "Aucun TOVEX branché : aucune puce WCH CH34x sur le bus USB — branchez le TOVEX sur un "
     "port USB de l'ordinateur.";
+// The same with WCH chips on the bus, none of them a TOVEX.
+inline constexpr const char* ONLY_OTHER_ADAPTERS =
+    "Aucun TOVEX branché : les puces WCH CH34x du bus USB sont d'autres adaptateurs — branchez "
+    "le TOVEX sur un port USB de l'ordinateur.";
 
 std::vector<Finding> diagnose(const SystemSnapshot& snapshot);
 
-// What to show when there is room for one finding: the first problem, else
+// What to show when there is room for one finding: that no TOVEX is plugged
+// in, since nothing else matters until it is; else the first problem, else
 // the first notice; nothing when every check passed.
 std::optional<Finding> headline(const std::vector<Finding>& findings);
 

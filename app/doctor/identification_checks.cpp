@@ -30,20 +30,62 @@ std::string descriptor(const char* label, const char* absent,
     return std::string(label) + " " + with_controls_escaped(*value);
 }
 
+// "VID 1A86 PID 7523, fabricant wch.cn, produit …, sans numéro de série"
+std::string port_values(const PortEntry& port) {
+    return "VID " + hex_id(port.vendor_id) + " PID " + hex_id(port.product_id) + ", " +
+           descriptor_values(port.manufacturer, port.product, port.serial_number);
+}
+
 // What identification saw of a port, and the key that made it a TOVEX.
 std::string identification_data(const PortEntry& port, const IdentKey& key) {
-    std::string text = port.port_name + " : VID " + hex_id(port.vendor_id) + " PID " +
-                       hex_id(port.product_id) + ", " +
-                       descriptor("fabricant", "sans fabricant", port.manufacturer) + ", " +
-                       descriptor("produit", "sans produit", port.product) + ", " +
-                       descriptor("série", "sans numéro de série", port.serial_number) +
-                       " — « " + std::string(key.key) + " » trouvé dans " + field_name(key.field);
+    std::string text = port.port_name + " : " + port_values(port) + " — « " + std::string(key.key) +
+                       " » trouvé dans " + field_name(key.field);
     if (is_simulated(port))
         text += " (TOVEX simulé, TOVEXA_SIMULATOR)";
     return text + ".";
 }
 
+// The USB ports seen, each with the values of its strings.
+std::string usb_ports_seen(const std::vector<PortEntry>& ports) {
+    std::string text;
+    for (const PortEntry& port : ports) {
+        if (port.kind == PortKind::Usb)
+            text += (text.empty() ? "" : " · ") + port.port_name + " (" + port_values(port) + ")";
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string descriptor_values(const std::optional<std::string>& manufacturer,
+                              const std::optional<std::string>& product,
+                              const std::optional<std::string>& serial_number) {
+    return descriptor("fabricant", "sans fabricant", manufacturer) + ", " +
+           descriptor("produit", "sans produit", product) + ", " +
+           descriptor("série", "sans numéro de série", serial_number);
+}
+
+bool is_tovex_device(const UsbDevice& device) {
+    const PortEntry as_port{{},
+                            PortKind::Usb,
+                            device.vendor_id,
+                            device.product_id,
+                            device.serial_number,
+                            device.manufacturer,
+                            device.product};
+    return matching_key(as_port).has_value();
+}
+
+Finding other_adapter_finding(const UsbDevice& device, const UsbSerialChip& chip) {
+    return {Severity::Ok,
+            chip_label(device, chip) + " : un autre adaptateur que le TOVEX (" +
+                descriptor_values(device.manufacturer, device.product, device.serial_number) +
+                ") — Tovexa le laisse de côté."};
+}
+
+Finding absent_finding(bool other_wch_chips) {
+    return {Severity::Notice, other_wch_chips ? ONLY_OTHER_ADAPTERS : NOTHING_PLUGGED_IN};
+}
 
 std::vector<PortEntry> identified_ports(const std::vector<PortEntry>& ports) {
     std::vector<PortEntry> found;
@@ -59,15 +101,18 @@ bool is_simulated(const PortEntry& port) {
 void check_identification(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
     const std::vector<PortEntry> found = identified_ports(snapshot.ports);
     if (found.empty()) {
-        const std::string seen = describe_usb_ports(snapshot.ports);
+        const std::string seen = usb_ports_seen(snapshot.ports);
         if (seen.empty()) {
             out.push_back({Severity::Notice, "Aucun TOVEX identifié : aucun port série USB."});
             return;
         }
-        out.push_back({Severity::Problem,
+        // Ports there are, but no TOVEX among them: nothing on the machine
+        // keeps it from working; it has to be plugged in.
+        out.push_back({Severity::Notice,
                        "Aucun TOVEX identifié parmi les ports USB : " + seen +
                            " — aucune de leurs chaînes USB ne contient « ravelle » ni « tove » "
-                           "(produit, fabricant) ni « TOVEX » (numéro de série)."});
+                           "(produit, fabricant) ni « TOVEX » (numéro de série) : ce sont "
+                           "d'autres adaptateurs ; branchez le TOVEX."});
         return;
     }
     // A device that two drivers serve (macOS) is one TOVEX behind two ports.

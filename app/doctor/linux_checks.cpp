@@ -21,14 +21,15 @@ const KernelModule* module_named(const SystemSnapshot& snapshot, const std::stri
     return nullptr;
 }
 
-// brltty's rule file; with a product id, only when its rules match that chip.
-const UdevRule* brltty_rule(const SystemSnapshot& snapshot,
-                            std::optional<std::uint16_t> product_id = std::nullopt) {
-    for (const UdevRule& rule : snapshot.udev_rules) {
-        const auto& named = rule.wch_product_ids;
-        if (rule.path.find("brltty") != std::string::npos &&
+// brltty's rule file, when udev reads it; with a product id, only when its
+// rules match that chip.
+const UdevRuleFile* brltty_rule(const SystemSnapshot& snapshot,
+                                std::optional<std::uint16_t> product_id = std::nullopt) {
+    for (const UdevRuleFile* rule : rules_in_effect(snapshot)) {
+        const auto& named = rule->wch_product_ids;
+        if (rule->path.find("brltty") != std::string::npos &&
             (!product_id || std::find(named.begin(), named.end(), *product_id) != named.end()))
-            return &rule;
+            return rule;
     }
     return nullptr;
 }
@@ -49,7 +50,7 @@ std::string unbound_cause(const SystemSnapshot& snapshot, const UsbDevice& devic
                " » et lancez sudo modprobe " + module_name + REPLUG;
     // brltty, started by its rule when the device appears, takes it from the
     // driver and leaves it driverless when it exits: replugging only repeats that.
-    if (const UdevRule* rule = brltty_rule(snapshot, device.product_id))
+    if (const UdevRuleFile* rule = brltty_rule(snapshot, device.product_id))
         return "aucun pilote : brltty, le service des afficheurs braille, l'a sans doute pris puis "
                "relâché en s'arrêtant : sa règle udev " +
                rule->path + " reconnaît ce " + chip.name +
@@ -81,7 +82,7 @@ Finding device_finding(const SystemSnapshot& snapshot, const UsbDevice& device,
     // has left it without a driver. It runs as another user, so its name is
     // what can be seen, not its descriptors.
     if ((claimed || !driver) && is_running(snapshot, "brltty")) {
-        const UdevRule* rule = brltty_rule(snapshot);
+        const UdevRuleFile* rule = brltty_rule(snapshot);
         return {Severity::Problem,
                 label +
                     "brltty, le service des afficheurs braille, s'en est emparé à la place "
@@ -109,48 +110,53 @@ std::string chip_label(const UsbDevice& device, const UsbSerialChip& chip) {
            hex_id(device.product_id) + ") en " + device.location;
 }
 
-std::string installed_rule(const SystemSnapshot& snapshot) {
-    for (const UdevRule& rule : snapshot.udev_rules) {
-        if (rule.path.ends_with(std::string("/") + RULE_FILE_NAME))
-            return rule.path;
-    }
-    return {};
-}
-
+// The TOVEX gets what is wrong with it and the way out; another adapter is
+// only named, for a remedy aimed at the TOVEX would send the user astray.
 void check_linux_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
-    bool any = false;
+    bool tovex = false;
+    bool others = false;
     for (const UsbDevice& device : snapshot.usb_devices) {
-        if (const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id)) {
-            out.push_back(device_finding(snapshot, device, *chip));
-            any = true;
+        const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id);
+        if (chip == nullptr)
+            continue;
+        if (!is_tovex_device(device)) {
+            out.push_back(other_adapter_finding(device, *chip));
+            others = true;
+            continue;
         }
+        out.push_back(device_finding(snapshot, device, *chip));
+        tovex = true;
     }
-    if (!any && identified_ports(snapshot.ports).empty())
-        out.push_back({Severity::Notice, NOTHING_PLUGGED_IN});
+    if (!tovex && identified_ports(snapshot.ports).empty())
+        out.push_back(absent_finding(others));
 }
 
 void check_linux_services(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
     const std::string rule = installed_rule(snapshot);
-    if (!is_running(snapshot, "ModemManager"))
+    const std::string keeps_it_off = std::string("installez la règle udev ") + RULE_FILE_NAME +
+                                     ", qui lui fait ignorer le TOVEX "
+                                     "(ENV{ID_MM_DEVICE_IGNORE}=\"1\").";
+    const bool running = is_running(snapshot, "ModemManager");
+    // ModemManager runs as root: under hidepid, not seeing it says nothing.
+    const bool unseen = !running && others_hidden(snapshot);
+    if (unseen && !rule.empty())
+        out.push_back({Severity::Ok, "ModemManager, s'il tourne, ignore le TOVEX : la règle " +
+                                         rule + " le lui demande."});
+    else if (unseen)
+        out.push_back({Severity::Notice, std::string("ModemManager : impossible de savoir s'il "
+                                                     "tourne, ") +
+                                             HIDDEN_PROCESSES + " — " + keeps_it_off});
+    else if (!running)
         out.push_back({Severity::Ok, "ModemManager ne tourne pas."});
     else if (!rule.empty())
         out.push_back({Severity::Ok, "ModemManager tourne, mais la règle " + rule +
                                          " lui fait ignorer le TOVEX."});
     else
         out.push_back({Severity::Problem,
-                       std::string("ModemManager tourne : il sonde chaque nouveau port série et "
-                                   "peut envoyer des octets au bruiteur — installez la règle "
-                                   "udev ") +
-                           RULE_FILE_NAME +
-                           ", qui lui fait ignorer le TOVEX (ENV{ID_MM_DEVICE_IGNORE}=\"1\")."});
-    if (!rule.empty())
-        out.push_back({Severity::Ok, "Règle udev installée : " + rule + "."});
-    else
-        out.push_back({Severity::Notice,
-                       std::string("Règle udev ") + RULE_FILE_NAME +
-                           " absente — copiez-la dans /etc/udev/rules.d/, puis sudo udevadm "
-                           "control --reload et sudo udevadm trigger (voir le README) : elle "
-                           "donne le port à l'utilisateur connecté et écarte ModemManager."});
+                       "ModemManager tourne : il sonde chaque nouveau port série et peut envoyer "
+                       "des octets au bruiteur — " +
+                           keeps_it_off});
+    out.push_back(rule_finding(snapshot));
 }
 
 }  // namespace tovexa::app::doctor

@@ -20,12 +20,18 @@ std::vector<std::string> ports_of(const SystemSnapshot& snapshot, const UsbDevic
 }  // namespace
 
 void check_macos_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
-    bool any = false;
+    bool tovex = false;
+    bool others = false;
     for (const UsbDevice& device : snapshot.usb_devices) {
         const UsbSerialChip* chip = wch_serial_chip(device.vendor_id, device.product_id);
         if (chip == nullptr)
             continue;
-        any = true;
+        if (!is_tovex_device(device)) {
+            out.push_back(other_adapter_finding(device, *chip));
+            others = true;
+            continue;
+        }
+        tovex = true;
         const std::vector<std::string> ports = ports_of(snapshot, device);
         if (ports.empty()) {
             out.push_back(
@@ -37,8 +43,8 @@ void check_macos_usb_devices(const SystemSnapshot& snapshot, std::vector<Finding
         }
         out.push_back({Severity::Ok, chip_label(device, *chip) + " : port " + joined(ports) + "."});
     }
-    if (!any && identified_ports(snapshot.ports).empty())
-        out.push_back({Severity::Notice, NOTHING_PLUGGED_IN});
+    if (!tovex && identified_ports(snapshot.ports).empty())
+        out.push_back(absent_finding(others));
 }
 
 void check_macos_drivers(const SystemSnapshot& snapshot, std::vector<Finding>& out) {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <charconv>
+#include <optional>
 
 #include "app/doctor/checks.h"
 
@@ -51,9 +53,18 @@ std::string access_problem(const SystemSnapshot& snapshot, const DeviceNode& nod
                                     [&](const Group& g) { return g.gid == node.gid; });
     const bool group_grants = ((node.mode >> 3) & READ_WRITE) == READ_WRITE;
     const bool root_group = group != snapshot.groups.end() && group->name == "root";
+    const bool member =
+        group != snapshot.groups.end() && std::find(group->members.begin(), group->members.end(),
+                                                    snapshot.user.name) != group->members.end();
     // udev applies a rule when the device appears: a node made before the
     // rule was installed keeps its old owner until the TOVEX is plugged again.
-    if (const std::string rule = installed_rule(snapshot); !rule.empty())
+    // A member of the node's group has the other way in too.
+    if (const std::string rule = installed_rule(snapshot); !rule.empty()) {
+        if (member && group_grants && !root_group)
+            return subject + "votre compte est dans le groupe " + group->name +
+                   ", mais pas encore cette session — fermez la session et rouvrez-la, ou "
+                   "débranchez le TOVEX et rebranchez-le : la règle " +
+                   rule + " ne s'applique qu'à son apparition.";
         return subject +
                (group != snapshot.groups.end() && !root_group && group_grants
                     ? "le port appartient encore au groupe " + group->name +
@@ -61,6 +72,7 @@ std::string access_problem(const SystemSnapshot& snapshot, const DeviceNode& nod
                     : std::string("votre compte ne peut pas encore lire et écrire ce port")) +
                " — la règle " + rule +
                " ne s'applique qu'à l'apparition du TOVEX : débranchez le TOVEX et rebranchez-le.";
+    }
     // Joining root's group would hand the account the whole machine.
     if (root_group)
         return subject + "le port est réservé à root — installez la règle udev " + RULE_FILE_NAME +
@@ -69,8 +81,7 @@ std::string access_problem(const SystemSnapshot& snapshot, const DeviceNode& nod
         return subject +
                "votre compte ne peut pas lire et écrire ce port — installez la règle udev " +
                RULE_FILE_NAME + " (voir le README).";
-    const auto& members = group->members;
-    if (std::find(members.begin(), members.end(), snapshot.user.name) != members.end())
+    if (member)
         return subject + "votre compte est dans le groupe " + group->name +
                ", mais pas encore cette session — fermez la session et rouvrez-la.";
     return subject + "le port appartient au groupe " + group->name +
@@ -80,7 +91,8 @@ std::string access_problem(const SystemSnapshot& snapshot, const DeviceNode& nod
 }
 
 // The nodes Tovexa would open: the identified TOVEX first, then those of the
-// WCH chips, which identification may not have recognised.
+// TOVEX that the port list may have missed. Other adapters' are none of its
+// business.
 std::vector<std::string> nodes_to_check(const SystemSnapshot& snapshot) {
     std::vector<std::string> paths;
     const auto add = [&](const std::string& path) {
@@ -92,7 +104,8 @@ std::vector<std::string> nodes_to_check(const SystemSnapshot& snapshot) {
             add(port.port_name);
     }
     for (const UsbDevice& device : snapshot.usb_devices) {
-        if (wch_serial_chip(device.vendor_id, device.product_id) == nullptr)
+        if (wch_serial_chip(device.vendor_id, device.product_id) == nullptr ||
+            !is_tovex_device(device))
             continue;
         for (const UsbInterface& interface : device.interfaces) {
             for (const std::string& tty : interface.tty_nodes)
@@ -102,19 +115,25 @@ std::vector<std::string> nodes_to_check(const SystemSnapshot& snapshot) {
     return paths;
 }
 
-void check_node(const SystemSnapshot& snapshot, const std::string& path,
-                std::vector<Finding>& out) {
-    const auto node = std::find_if(snapshot.nodes.begin(), snapshot.nodes.end(),
-                                   [&](const DeviceNode& n) { return n.path == path; });
-    if (node == snapshot.nodes.end() || !node->exists) {
-        out.push_back({Severity::Problem, path + " n'existe pas — débranchez le TOVEX et "
-                                                 "rebranchez-le."});
-        return;
+// "/dev/ttyUSB0 n'est pas un port série mais un fichier ordinaire, …", and
+// how to remove it.
+std::string not_a_port(const DeviceNode& node, const std::string& consequence) {
+    std::string what = "un fichier spécial";
+    std::string removal = "sudo rm ";
+    if (node.kind == NodeKind::RegularFile)
+        what =
+            "un fichier ordinaire, laissé sans doute par une commande qui y écrivait quand "
+            "rien n'y était branché";
+    else if (node.kind == NodeKind::Directory) {
+        what = "un dossier";
+        removal = "sudo rm -r ";
     }
-    if (may_read_write(*node, snapshot.user))
-        out.push_back({Severity::Ok, "Droits sur " + path + " : lecture et écriture permises."});
-    else
-        out.push_back({Severity::Problem, access_problem(snapshot, *node)});
+    return node.path + " n'est pas un port série mais " + what + consequence + " — supprimez-le (" +
+           removal + node.path + ")";
+}
+
+void check_holders(const SystemSnapshot& snapshot, const std::string& path,
+                   std::vector<Finding>& out) {
     const std::string holders = serial::describe_holders(snapshot.processes, path);
     const auto unchecked =
         std::count_if(snapshot.processes.begin(), snapshot.processes.end(),
@@ -123,6 +142,10 @@ void check_node(const SystemSnapshot& snapshot, const std::string& path,
         out.push_back({Severity::Problem, path + " est déjà ouvert par " + holders +
                                               " — fermez ce programme : Tovexa a besoin du "
                                               "port pour lui seul."});
+    else if (others_hidden(snapshot))
+        out.push_back({Severity::Notice, path + " : aucun de vos programmes ne l'a ouvert, mais " +
+                                             HIDDEN_PROCESSES +
+                                             " : ceux-là n'ont pas pu être vérifiés."});
     else if (unchecked > 0)
         out.push_back({Severity::Notice, path +
                                              " : aucun programme visible ne l'a ouvert, mais les "
@@ -134,11 +157,62 @@ void check_node(const SystemSnapshot& snapshot, const std::string& path,
         out.push_back({Severity::Ok, path + " : aucun autre programme ne l'a ouvert."});
 }
 
+void check_node(const SystemSnapshot& snapshot, const std::string& path,
+                std::vector<Finding>& out) {
+    const auto node = std::find_if(snapshot.nodes.begin(), snapshot.nodes.end(),
+                                   [&](const DeviceNode& n) { return n.path == path; });
+    if (node == snapshot.nodes.end() || node->kind == NodeKind::Missing) {
+        out.push_back({Severity::Problem, path + " n'existe pas — débranchez le TOVEX et "
+                                                 "rebranchez-le."});
+        return;
+    }
+    // The kernel makes no node where a file already stands.
+    if (node->kind != NodeKind::CharacterDevice) {
+        out.push_back({Severity::Problem,
+                       not_a_port(*node, "") + ", puis débranchez le TOVEX et rebranchez-le."});
+        return;
+    }
+    if (may_read_write(*node, snapshot.user))
+        out.push_back({Severity::Ok, "Droits sur " + path + " : lecture et écriture permises."});
+    else
+        out.push_back({Severity::Problem, access_problem(snapshot, *node)});
+    check_holders(snapshot, path, out);
+}
+
 }  // namespace
 
+bool others_hidden(const SystemSnapshot& snapshot) {
+    if (snapshot.user.uid == 0)
+        return false;
+    bool hiding = false;
+    std::optional<unsigned> trusted_group;
+    for (const std::string& option : snapshot.proc_mount_options) {
+        if (option.starts_with("hidepid=")) {
+            const std::string value = option.substr(8);
+            hiding = value != "0" && value != "off";
+        } else if (option.starts_with("gid=")) {
+            unsigned gid = 0;
+            const char* end = option.data() + option.size();
+            if (std::from_chars(option.data() + 4, end, gid).ptr == end)
+                trusted_group = gid;
+        }
+    }
+    return hiding && !(trusted_group && in_groups(snapshot.user, *trusted_group));
+}
+
 void check_linux_nodes(const SystemSnapshot& snapshot, std::vector<Finding>& out) {
-    for (const std::string& path : nodes_to_check(snapshot))
+    const std::vector<std::string> checked = nodes_to_check(snapshot);
+    for (const std::string& path : checked)
         check_node(snapshot, path, out);
+    // A file left under a port's name keeps the next adapter given that name
+    // from having a node.
+    for (const DeviceNode& node : snapshot.nodes) {
+        if (node.kind != NodeKind::Missing && node.kind != NodeKind::CharacterDevice &&
+            std::find(checked.begin(), checked.end(), node.path) == checked.end())
+            out.push_back(
+                {Severity::Notice,
+                 not_a_port(node, " : l'adaptateur qui recevra ce nom n'aura pas de port") + "."});
+    }
 }
 
 }  // namespace tovexa::app::doctor

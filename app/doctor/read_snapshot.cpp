@@ -10,13 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
-#include <cctype>
 #include <fstream>
-#include <set>
 #include <sstream>
+#include <string_view>
 
+#include "app/doctor/read_files.h"
 #include "app/doctor/usb_serial_chips.h"
 
 namespace tovexa::app::doctor {
@@ -24,25 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the rules and module settings of packages and of the administrator
-// live, the administrator's first.
-constexpr std::array<const char*, 3> UDEV_RULE_DIRS = {"etc/udev/rules.d", "usr/lib/udev/rules.d",
-                                                       "lib/udev/rules.d"};
+// Where the module settings of the administrator and of packages live, the
+// administrator's first.
 constexpr std::array<const char*, 4> MODPROBE_DIRS = {"etc/modprobe.d", "run/modprobe.d",
                                                       "usr/lib/modprobe.d", "lib/modprobe.d"};
-
-fs::path under(const fs::path& root, const std::string& system_path) {
-    return root / fs::path(system_path).relative_path();
-}
-
-// "/etc/udev/rules.d/60-tovexa.rules": a file of `dir` as the running system
-// names it. Appended piece by piece: GCC's optimiser warns (-Wrestrict) on
-// the same text built with operator+.
-std::string system_file(std::string_view dir, std::string_view name) {
-    std::string path = "/";
-    path.append(dir).append("/").append(name);
-    return path;
-}
 
 std::optional<std::string> first_line(const fs::path& file) {
     std::ifstream in(file);
@@ -60,17 +46,6 @@ std::optional<Number> number_in(const fs::path& file, int base) {
         std::from_chars(line->data(), line->data() + line->size(), value, base).ec != std::errc{})
         return std::nullopt;
     return value;
-}
-
-// Sorted, so that the snapshot does not depend on the directory's order.
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (fs::directory_iterator entry(dir, error), end; !error && entry != end;
-         entry.increment(error))
-        names.push_back(entry->path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // usb-serial drivers put ttyUSB0/ in the interface, cdc-acm puts tty/ttyACM0/.
@@ -150,13 +125,23 @@ std::vector<AclEntry> read_acl(const fs::path& file) {
     return acl;
 }
 
+NodeKind kind_of(mode_t mode) {
+    if (S_ISCHR(mode))
+        return NodeKind::CharacterDevice;
+    if (S_ISREG(mode))
+        return NodeKind::RegularFile;
+    if (S_ISDIR(mode))
+        return NodeKind::Directory;
+    return NodeKind::Other;
+}
+
 DeviceNode read_node(const fs::path& root, const std::string& path) {
     DeviceNode node;
     node.path = path;
     struct stat facts {};
     if (::stat(under(root, path).c_str(), &facts) != 0)
         return node;
-    node.exists = true;
+    node.kind = kind_of(facts.st_mode);
     node.uid = facts.st_uid;
     node.gid = facts.st_gid;
     node.mode = facts.st_mode & 07777;
@@ -164,8 +149,20 @@ DeviceNode read_node(const fs::path& root, const std::string& path) {
     return node;
 }
 
-// The USB ports' nodes, and those of ttys that sysfs shows but the port list
-// may have missed.
+// "ttyUSB0": a name that a USB serial driver gives its ports, which a
+// command run while nothing was plugged in may have taken for a file.
+bool usb_serial_node_name(const std::string& name) {
+    for (const std::string_view prefix : {"ttyUSB", "ttyACM", "ttyCH341USB"}) {
+        if (name.size() > prefix.size() && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](unsigned char c) { return std::isdigit(c); }))
+            return true;
+    }
+    return false;
+}
+
+// The USB ports' nodes, those of ttys that sysfs shows but the port list
+// may have missed, and what /dev holds under a USB serial port's name.
 std::vector<DeviceNode> read_nodes(const fs::path& root, const std::vector<PortEntry>& ports,
                                    const std::vector<UsbDevice>& devices) {
     std::vector<std::string> paths;
@@ -181,10 +178,34 @@ std::vector<DeviceNode> read_nodes(const fs::path& root, const std::vector<PortE
         for (const UsbInterface& interface : device.interfaces)
             std::for_each(interface.tty_nodes.begin(), interface.tty_nodes.end(), add);
     }
+    for (const std::string& name : names_in(root / "dev")) {
+        if (usb_serial_node_name(name))
+            add("/dev/" + name);
+    }
     std::vector<DeviceNode> nodes;
     for (const std::string& path : paths)
         nodes.push_back(read_node(root, path));
     return nodes;
+}
+
+// The options of the last mount on /proc, the one that hides the others.
+std::vector<std::string> read_proc_mount_options(const fs::path& root) {
+    std::ifstream mounts(root / "proc/mounts");
+    std::vector<std::string> options;
+    for (std::string line; std::getline(mounts, line);) {
+        std::stringstream fields(line);
+        std::string source;
+        std::string target;
+        std::string type;
+        std::string listed;
+        if (!(fields >> source >> target >> type >> listed) || target != "/proc" || type != "proc")
+            continue;
+        options.clear();
+        std::stringstream split(listed);
+        for (std::string option; std::getline(split, option, ',');)
+            options.push_back(option);
+    }
+    return options;
 }
 
 std::vector<Group> read_groups(const fs::path& root) {
@@ -270,46 +291,6 @@ std::vector<KernelModule> read_modules(const fs::path& root) {
     return modules;
 }
 
-// Lines that name the WCH vendor id and a chip's product id, in either form
-// ("1a86/7523/*" or ATTRS{idVendor}=="1a86", ATTRS{idProduct}=="7523").
-std::vector<std::uint16_t> wch_products_named(const fs::path& file) {
-    std::vector<std::uint16_t> products;
-    std::ifstream rules(file);
-    for (std::string line; std::getline(rules, line);) {
-        std::transform(line.begin(), line.end(), line.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        if (line.starts_with("#") || line.find("1a86") == std::string::npos)
-            continue;
-        for (const UsbSerialChip& chip : WCH_SERIAL_CHIPS) {
-            char product[8];
-            std::snprintf(product, sizeof product, "%04x", chip.product_id);
-            if (line.find(product) != std::string::npos &&
-                std::find(products.begin(), products.end(), chip.product_id) == products.end())
-                products.push_back(chip.product_id);
-        }
-    }
-    return products;
-}
-
-// As udev picks them: by file name, the first folder wins, and a link to
-// /dev/null there masks the name.
-std::vector<UdevRule> read_udev_rules(const fs::path& root) {
-    std::vector<UdevRule> rules;
-    std::set<std::string> seen;
-    for (const char* dir : UDEV_RULE_DIRS) {
-        for (const std::string& name : names_in(root / dir)) {
-            if (!name.ends_with(".rules") || !seen.insert(name).second)
-                continue;
-            const fs::path file = root / dir / name;
-            std::error_code error;
-            if (fs::read_symlink(file, error) == "/dev/null")
-                continue;
-            rules.push_back({system_file(dir, name), wch_products_named(file)});
-        }
-    }
-    return rules;
-}
-
 #ifndef __APPLE__
 // Effective ids: those the kernel checks when the port is opened.
 User current_user() {
@@ -343,10 +324,11 @@ SystemSnapshot read_linux_snapshot(const fs::path& root, const User& user,
     snapshot.nodes = read_nodes(root, ports, snapshot.usb_devices);
     snapshot.ports = std::move(ports);
     snapshot.processes = serial::read_processes(root / "proc");
+    snapshot.proc_mount_options = read_proc_mount_options(root);
     snapshot.groups = read_groups(root);
     snapshot.user = user;
     snapshot.modules = read_modules(root);
-    snapshot.udev_rules = read_udev_rules(root);
+    snapshot.udev_rule_files = read_udev_rule_files(root);
     return snapshot;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The only part of the doctor that looks at the machine.
+// The only part of the doctor that looks at the machine (read_*.cpp).
 
 #include <filesystem>
 #include <vector>
@@ -17,6 +17,9 @@ SystemSnapshot read_system_snapshot(std::vector<PortEntry> ports);
 // `user` would meet them.
 SystemSnapshot read_linux_snapshot(const std::filesystem::path& root, const User& user,
                                    std::vector<PortEntry> ports);
+
+// The rule files of udev's folders under `root`, in udev's order.
+std::vector<UdevRuleFile> read_udev_rule_files(const std::filesystem::path& root);
 
 #ifdef __APPLE__
 // The USB devices of IOKit's registry.

@@ -49,10 +49,13 @@ struct AclEntry {
     std::uint32_t id;           // User and Group entries only
 };
 
+// What stands at a device node's path.
+enum class NodeKind { Missing, CharacterDevice, RegularFile, Directory, Other };
+
 // A serial port's device node.
 struct DeviceNode {
     std::string path;
-    bool exists = false;
+    NodeKind kind = NodeKind::Missing;
     unsigned uid = 0;
     unsigned gid = 0;
     unsigned mode = 0;          // permission bits
@@ -80,10 +83,19 @@ struct KernelModule {
     std::vector<std::string> blacklisted_in;  // modprobe.d files that keep it from loading
 };
 
-// A udev rule file that takes effect: not masked by a link to /dev/null, nor
-// overridden by a file of the same name in a folder that comes first.
-struct UdevRule {
-    std::string path;
+// What udev finds when it opens a rule file: links followed.
+enum class RuleFileKind {
+    Rules,       // a file with something in it, which udev reads
+    Empty,       // a file with nothing in it
+    NullDevice,  // /dev/null
+    Missing,     // a link that leads to no file
+};
+
+// One file of a folder that udev reads its rules from.
+struct UdevRuleFile {
+    std::string path;  // "/etc/udev/rules.d/60-tovexa.rules"
+    RuleFileKind kind = RuleFileKind::Rules;
+    std::optional<std::string> link_target;  // as the link names it, when the file is a link
     // The WCH chips' product ids that its rules match: brltty's rule takes
     // some CH34x for braille displays.
     std::vector<std::uint16_t> wch_product_ids;
@@ -93,12 +105,19 @@ struct SystemSnapshot {
     Platform platform = Platform::Linux;
     std::vector<PortEntry> ports;  // as list_ports gave them
     std::vector<UsbDevice> usb_devices;
-    std::vector<DeviceNode> nodes;  // of the USB ports and of the ttys sysfs shows
+    // Of the USB ports, of the ttys sysfs shows, and whatever /dev holds under
+    // the names USB serial drivers give their ports.
+    std::vector<DeviceNode> nodes;
     std::vector<serial::ProcessFiles> processes;
+    // The options /proc is mounted with: "hidepid=invisible" hides other
+    // users' processes from all but root and the group of "gid=…".
+    std::vector<std::string> proc_mount_options;
     std::vector<Group> groups;
     User user;
     std::vector<KernelModule> modules;
-    std::vector<UdevRule> udev_rules;
+    // Every rule file, folder by folder in the order udev reads them, each
+    // folder's by name: of two files of one name, udev reads only the first.
+    std::vector<UdevRuleFile> udev_rule_files;
 };
 
 }  // namespace tovexa::app::doctor

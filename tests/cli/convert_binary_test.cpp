@@ -320,13 +320,61 @@ TEST_F(ConvertTest, KeepsExactlyThePartAskedForWithItsFades) {
 TEST_F(ConvertTest, AStartPastTheSoundIsAUsageError) {
     const std::string input = scratch_ + "/court.wav";
     write_wav(input, std::vector<std::int16_t>(44100, 500));
-    const auto result = tovexa({"convert", input, "--start", "1:05", "-o", output_folder() + "/x.wav"});
+    const auto result =
+        tovexa({"convert", input, "--start", "1:05", "-o", output_folder() + "/x.wav"});
     EXPECT_EQ(result.exit_status, 2) << result.err;
     EXPECT_EQ(result.err,
               "Erreur : tovexa convert : le début (65.0 s) dépasse la fin du son (1.0 s)\n"
               "Usage : tovexa convert FICHIER -o SORTIE.wav [--normalize] [--trim-silence] "
               "[--start S] [--end S] [--fade-in S] [--fade-out S]\n");
     EXPECT_EQ(outputs(), std::vector<std::string>{});
+}
+
+// A copy of the program takes its modules from beside itself only: without
+// them it says which folder it looked in, never loading another tree's; and
+// a module that another user could have changed is refused.
+TEST_F(ConvertTest, ACopiedProgramLoadsOnlyTheModulesBesideIt) {
+    const fs::path bin = fs::path(scratch_) / "copie" / "bin";
+    fs::create_directories(bin);
+    const fs::path program = bin / "tovexa";
+    std::error_code linked;
+    fs::create_hard_link(TOVEXA_BINARY, program, linked);
+    if (linked)
+        fs::copy_file(TOVEXA_BINARY, program);
+    const fs::path folder = (bin / TOVEXA_MODULE_DIR_FROM_PROGRAM).lexically_normal();
+    const fs::path module = folder / fs::path(TOVEXA_FFMPEG_MODULE).filename();
+    const auto convert = [&] {
+        ChildRun run;
+        run.program = program;
+        run.argv = {program, "convert", AUDIO_FIXTURES "/tone_mono_44100.mp3", "-o",
+                    output_folder() + "/son.wav"};
+        run.umask = 022;
+        return run_child(run, scratch_);
+    };
+
+    ChildResult result = convert();
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.err, "Erreur : décodeur audio indisponible : module " +
+                              module.filename().string() + " introuvable (cherché dans " +
+                              folder.string() + ") — réinstallez Tovexa\n");
+
+    fs::create_directories(folder);
+    fs::copy_file(TOVEXA_FFMPEG_MODULE, module);
+    fs::permissions(folder, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::permissions(module, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    result = convert();
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+
+    fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+    fs::remove(output_folder() + "/son.wav");
+    result = convert();
+    EXPECT_EQ(result.exit_status, 1) << result.err;
+    EXPECT_EQ(result.err, "Erreur : décodeur audio indisponible : module " + module.string() +
+                              " refusé : son dossier " + folder.string() +
+                              " est modifiable par d'autres utilisateurs que son propriétaire — "
+                              "réinstallez Tovexa\n");
 }
 
 // Every WAV a recorder or an editor writes converts under its .wav name as

@@ -494,14 +494,18 @@ TEST_F(HeadlessTest, FlashesAChosenImage) {
     EXPECT_EQ(tovexa({"info"}).exit_status, 0) << "the board starts its application";
 }
 
-TEST_F(HeadlessTest, AReadProtectedImageSaysItIsNotCompared) {
+TEST_F(HeadlessTest, AReadProtectedImageIsSaidSoAndComparedWhole) {
     const TempFile image(two_unit_image(firmware::CRP1));
-    const auto flash = tovexa({"flash", "--image", image.path()});
+    const TempFile trace("");
+    const auto flash = tovexa({"flash", "--image", image.path(), "--trace", trace.path()});
     EXPECT_EQ(flash.exit_status, 0) << flash.err;
-    EXPECT_NE(
-        flash.err.find(std::string(firmware::TEXT_COMPARES_SKIPPED) + "\nProgrammation 1/2…\n"),
-        std::string::npos)
+    EXPECT_NE(flash.err.find(std::string(firmware::TEXT_READ_PROTECTED) + "\nProgrammation 1/2…\n"),
+              std::string::npos)
         << flash.err;
+    const auto wire = read_file(trace.path());
+    ASSERT_TRUE(wire);
+    EXPECT_NE(wire->find("M 512 268436480 512"), std::string::npos)
+        << "the unit with the protection word is compared";
     // The board now starts protected: the flash restarts it once after the
     // erase, and writes the image again.
     const auto again = tovexa({"flash", "--image", image.path()});

@@ -201,5 +201,47 @@ TEST_F(ManyBoardsTest, ASecondProcessOnABoardInUseIsRefusedAndNothingIsLostSilen
     EXPECT_EQ(kept[0].name, "long.wav");
 }
 
+// The doctor opens every TOVEX it lists and asks each whether its board
+// waits in its bootloader; each line names its port, and so does the remedy,
+// which is the one that works.
+TEST_F(ManyBoardsTest, DoctorChecksEveryBoardAndNamesItsPort) {
+    // The second board's file is someone's notes: that board refuses to open.
+    std::ofstream(state("board-2.state")) << "notes\n";
+    {
+        sim::SimulatedBoard third(state("board-3.state"));  // saves every change
+        third.edit_flash(
+            [](sim::Bytes& flash) { std::fill(flash.begin(), flash.begin() + 1024, 0xFF); });
+    }
+    const std::string waiting = PORT_3 +
+                                " : Le bruiteur attend son firmware (programmation interrompue ?) "
+                                "— programmez-le : tovexa flash --port " +
+                                PORT_3;
+    const std::string refused = "ouverture " + PORT_2 + " échouée: le fichier " +
+                                state("board-2.state") +
+                                " n'est pas l'état d'un bruiteur simulé ; il est laissé tel quel";
+
+    const ChildResult doctor = tovexa({"doctor"}, "3");
+    EXPECT_EQ(doctor.exit_status, 1) << doctor.out;
+    for (const std::string& port : {PORT_1, PORT_3})
+        EXPECT_TRUE(holds(doctor.out,
+                          "OK : Ouverture de " + port + " réussie : Tovexa peut s'en servir.\n"))
+            << port << "\n"
+            << doctor.out;
+    EXPECT_TRUE(holds(doctor.out, "PROBLÈME : " + refused + "\n")) << doctor.out;
+    EXPECT_TRUE(holds(doctor.out, "PROBLÈME : " + waiting + "\n")) << doctor.out;
+    EXPECT_FALSE(holds(doctor.out,
+                       "attend son firmware (programmation interrompue ?) — "
+                       "programmez-le : tovexa flash\n"))
+        << doctor.out;
+    EXPECT_EQ(doctor.err, "Erreur : " + refused + "\nErreur : " + waiting + "\n");
+
+    fs::remove(state("board-2.state"));
+    const ChildResult flash = tovexa({"flash", "--port", PORT_3}, "3");
+    EXPECT_EQ(flash.exit_status, 0) << flash.err;
+    const ChildResult after = tovexa({"doctor"}, "3");
+    EXPECT_EQ(after.exit_status, 0) << after.out << after.err;
+    EXPECT_EQ(after.err, "");
+}
+
 }  // namespace
 }  // namespace tovexa::testing

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,12 @@ constexpr const char* ENTRY = TOVEXA_BUILT_MODULE_ENTRY;
 
 class OwnModule : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_FALSE(dir_.empty()); }
+    void SetUp() override {
+        ASSERT_FALSE(dir_.empty());
+        // The folders and files made here must not be writable by the group
+        // for a user whose umask lets them be.
+        ::umask(022);
+    }
 
     ::tovexa::testing::ScratchDir scratch_dir_{"tovexa-module"};
     fs::path dir_ = scratch_dir_.path();
@@ -101,12 +107,94 @@ TEST_F(OwnModule, FailuresSayWhatIsWrongAndToReinstall) {
     }
 }
 
+// Another user who can change a module, or the folder it is in, could run
+// code as whoever starts the program: such a module is refused, wherever it
+// is found.
+TEST_F(OwnModule, AModuleOthersMayChangeIsRefused) {
+    const fs::path folder = dir_ / "modules";
+    const fs::path module = folder / MODULE_NAME;
+    fs::create_directories(folder);
+    fs::copy_file(BUILT_MODULE, module);
+    struct Row {
+        fs::perms folder;
+        fs::perms module;
+        std::string error;  // empty: loaded
+    };
+    constexpr fs::perms rwxr_xr_x = fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec;
+    const std::string refused = "module " + module.string() + " refusé : ";
+    const std::string reinstall = " — réinstallez Tovexa";
+    const std::vector<Row> rows = {
+        {rwxr_xr_x, rwxr_xr_x, ""},
+        {rwxr_xr_x | fs::perms::group_write, rwxr_xr_x,
+         refused + "son dossier " + folder.string() +
+             " est modifiable par d'autres utilisateurs que son propriétaire" + reinstall},
+        {rwxr_xr_x | fs::perms::others_write, rwxr_xr_x,
+         refused + "son dossier " + folder.string() +
+             " est modifiable par d'autres utilisateurs que son propriétaire" + reinstall},
+        {rwxr_xr_x, rwxr_xr_x | fs::perms::group_write,
+         refused + "le fichier est modifiable par d'autres utilisateurs que son propriétaire" +
+             reinstall},
+        {rwxr_xr_x, rwxr_xr_x | fs::perms::others_write,
+         refused + "le fichier est modifiable par d'autres utilisateurs que son propriétaire" +
+             reinstall},
+    };
+    for (const Row& row : rows) {
+        fs::permissions(folder, row.folder);
+        fs::permissions(module, row.module);
+        const Result<void*> entry = module_entry({folder}, MODULE_NAME, ENTRY);
+        if (row.error.empty()) {
+            EXPECT_TRUE(entry) << entry.error();
+        } else {
+            ASSERT_FALSE(entry) << row.error;
+            EXPECT_EQ(entry.error(), row.error);
+        }
+    }
+}
+
+// Root and the program's owner could replace the program itself; anybody
+// else's module is refused, and so is a folder of theirs.
+TEST_F(OwnModule, AModuleOfAnotherOwnerThanTheProgramsOrRootIsRefused) {
+    const fs::path folder = dir_ / "modules";
+    const fs::path module = folder / MODULE_NAME;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    fs::copy_file(BUILT_MODULE, module);
+    // As root, the module is given to another account; otherwise the program
+    // is said to be another account's.
+    const bool root = ::geteuid() == 0;
+    const uid_t stranger = root ? 65534 : ::geteuid() + 1;
+    const uid_t program_owner = root ? 0 : stranger;
+    if (root) {
+        ASSERT_EQ(::chown(module.c_str(), stranger, static_cast<gid_t>(-1)), 0);
+    }
+    const std::string why = "le fichier appartient à un autre utilisateur (uid " +
+                            std::to_string(root ? stranger : ::geteuid()) + ")";
+    const Status refused = module_trusted(module, program_owner);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), why);
+    // The same owner as the program's is trusted.
+    EXPECT_TRUE(module_trusted(module, root ? stranger : ::geteuid()));
+
+    if (root) {
+        ASSERT_EQ(::chown(module.c_str(), 0, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chown(folder.c_str(), stranger, static_cast<gid_t>(-1)), 0);
+        const Status folder_refused = module_trusted(module, 0);
+        ASSERT_FALSE(folder_refused);
+        EXPECT_EQ(folder_refused.error(), "son dossier " + folder.string() +
+                                              " appartient à un autre utilisateur (uid 65534)");
+    }
+}
+
 #ifdef __linux__
-TEST(OwnModuleDirectories, TheProgramsOwnFolderComesFirst) {
-    const std::vector<std::string> directories = own_module_directories();
-    ASSERT_FALSE(directories.empty());
+// A copy of the program elsewhere must not load another tree's modules, nor
+// blame that tree when they fail: only its own folder is searched.
+TEST(OwnModuleDirectories, OnlyTheProgramsOwnFolderIsSearched) {
     const std::string program = fs::read_symlink("/proc/self/exe").parent_path();
-    EXPECT_EQ(directories.front(), program + "/" + TOVEXA_MODULE_DIR_FROM_PROGRAM);
+    EXPECT_EQ(own_module_directories(),
+              std::vector<std::string>{program + "/" + TOVEXA_MODULE_DIR_FROM_PROGRAM});
 }
 #endif
 

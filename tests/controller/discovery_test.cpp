@@ -235,6 +235,12 @@ INSTANTIATE_TEST_SUITE_P(
                        {doctor::Severity::Problem, "ModemManager tourne : installez la règle."},
                        RULE_ABSENT},
                       doctor::NOTHING_PLUGGED_IN,
+                      ui::STATUS_NEUTRAL},
+        DiagnosisCase{"only other adapters plugged in wins over a problem, in the neutral tone",
+                      {{doctor::Severity::Problem, "ModemManager tourne : installez la règle."},
+                       {doctor::Severity::Notice, doctor::ONLY_OTHER_ADAPTERS},
+                       {doctor::Severity::Notice, "Aucun TOVEX identifié parmi les ports USB."}},
+                      doctor::ONLY_OTHER_ADAPTERS,
                       ui::STATUS_NEUTRAL}),
     ByWhy{});
 

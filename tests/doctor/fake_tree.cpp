@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "fake_tree.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace tovexa::app::doctor::testing {
@@ -51,9 +54,16 @@ void FakeTree::usb_device(const std::string& location, const std::string& vendor
         fs::create_directories(root_ / interface.substr(1) / tty / "tty" / tty);
 }
 
+// A character device with the numbers 0:0, the one kind that a user without
+// privileges may make (Linux 5.8 on); nothing ever opens it.
 void FakeTree::node(const std::string& path, mode_t mode) const {
-    write(path, "");
-    ::chmod((root_ / fs::path(path).relative_path()).c_str(), mode);
+    const fs::path file = root_ / fs::path(path).relative_path();
+    fs::create_directories(file.parent_path());
+    if (::mknod(file.c_str(), S_IFCHR | mode, ::makedev(0, 0)) != 0) {
+        ADD_FAILURE() << "cannot make the device node " << file << ": " << std::strerror(errno);
+        return;
+    }
+    ::chmod(file.c_str(), mode);
 }
 
 void FakeTree::process(int pid, const std::string& name,

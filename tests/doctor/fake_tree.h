@@ -30,7 +30,7 @@ public:
     // No driver when `driver` is empty; no serial node when `tty` is empty.
     void usb_device(const std::string& location, const std::string& vendor_product,
                     const std::string& driver, const std::string& tty) const;
-    // A device node the test's own user owns, in the test's own group.
+    // A character device node the test's own user owns, in the test's own group.
     void node(const std::string& path, mode_t mode) const;
     void process(int pid, const std::string& name, const std::vector<std::string>& open) const;
 

@@ -13,21 +13,11 @@
 
 #include "app/doctor/read_snapshot.h"
 #include "app/doctor/usb_serial_chips.h"
-#include "fake_tree.h"
+#include "linux_fixture.h"
 
 namespace tovexa::app::doctor::testing {
 namespace {
 
-const std::string RULE_ABSENT =
-    "NOTE : Règle udev 60-tovexa.rules absente — copiez-la dans /etc/udev/rules.d/, puis sudo "
-    "udevadm control --reload et sudo udevadm trigger (voir le README) : elle donne le port à "
-    "l'utilisateur connecté et écarte ModemManager.";
-const std::string NO_USB_PORT = "NOTE : Aucun TOVEX identifié : aucun port série USB.";
-const std::string CH340 = "CH340 (1A86:7523) en 1-1.2 : ";
-const std::string MODEM_MANAGER_UNCHECKED =
-    "PROBLÈME : ModemManager tourne : il sonde chaque nouveau port série et peut envoyer des "
-    "octets au bruiteur — installez la règle udev 60-tovexa.rules, qui lui fait ignorer le TOVEX "
-    "(ENV{ID_MM_DEVICE_IGNORE}=\"1\").";
 // As brltty ships them: a comment naming the device, then a match on its ids.
 const char* const BRLTTY_RULES =
     "# Device: 1A86:7523\n"
@@ -38,64 +28,15 @@ const std::string BRLTTY_LEFT =
     "aucun pilote : brltty, le service des afficheurs braille, l'a sans doute pris puis relâché "
     "en s'arrêtant : sa règle udev ";
 
-// The nodes the tree makes belong to the test's own user and group; the
-// doctor's user is someone else, so that only the group or an ACL can let
-// them in. /etc/group calls the node's group dialout.
-enum class Account { InDialout, Outsider, JoinedButNotThisSession };
-
-User user_for(Account account) {
-    const unsigned own_group = ::getgid() + 1;
-    User user{::getuid() + 1, "alice", {own_group}};
-    if (account == Account::InDialout)
-        user.groups.push_back(::getgid());
-    return user;
-}
-
-std::string group_file(Account account) {
-    const std::string member = account == Account::Outsider ? "" : "alice";
-    return "dialout:x:" + std::to_string(::getgid()) + ":" + member +
-           "\nalice:x:" + std::to_string(::getgid() + 1) + ":\n";
-}
-
-PortEntry tovex_on(const std::string& node) {
-    return {node, PortKind::Usb, 0x1A86, 0x7523, std::nullopt, "wch.cn", "TOVEX Programmer"};
-}
-
-void plugged_in_with_ch341(const FakeTree& tree) {
-    tree.usb_device("1-1.2", "1a86:7523", "ch341", "ttyUSB0");
-    tree.node("/dev/ttyUSB0", 0660);
-}
-
 void no_driver(const FakeTree& tree) {
     tree.usb_device("1-1.2", "1a86:7523", "", "");
     tree.write("/proc/sys/kernel/osrelease", "6.1.0-test\n");
 }
 
-struct LinuxCase {
-    const char* why;
-    void (*build)(const FakeTree& tree);
-    Account account;
-    std::vector<PortEntry> ports;
-    std::vector<std::string> expected;
-};
-void PrintTo(const LinuxCase& c, std::ostream* os) {
-    *os << c.why;
-}
-
 class LinuxDoctor : public ::testing::TestWithParam<LinuxCase> {};
 
 TEST_P(LinuxDoctor, FindsWhatKeepsTheTovexFromWorking) {
-    FakeTree tree;
-    ASSERT_FALSE(tree.root().empty());
-    tree.write("/etc/group", group_file(GetParam().account));
-    // A root hub: not every device on the bus is the TOVEX.
-    tree.write("/sys/bus/usb/devices/usb1/idVendor", "1d6b\n");
-    tree.write("/sys/bus/usb/devices/usb1/idProduct", "0002\n");
-    GetParam().build(tree);
-
-    const SystemSnapshot snapshot =
-        read_linux_snapshot(tree.root(), user_for(GetParam().account), GetParam().ports);
-    EXPECT_TRUE(shows(lines_of(diagnose(snapshot)), GetParam().expected)) << GetParam().why;
+    EXPECT_TRUE(shows(diagnose_case(GetParam()), GetParam().expected)) << GetParam().why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const FakeTree& tree) {
                       tree.usb_device("1-1.2", "1a86:7523", "usbfs", "");
                       tree.process(812, "brltty", {"/dev/bus/usb/001/005"});
-                      tree.write("/usr/lib/udev/rules.d/85-brltty.rules", "");
+                      tree.write("/usr/lib/udev/rules.d/85-brltty.rules", BRLTTY_RULES);
                   },
                   Account::InDialout,
                   {},
@@ -241,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinuxCase{"the rule installed, but the node came before it: replugging applies it",
                   [](const FakeTree& tree) {
                       plugged_in_with_ch341(tree);
-                      tree.write("/etc/udev/rules.d/60-tovexa.rules", "");
+                      tree.write("/etc/udev/rules.d/60-tovexa.rules", shipped_rule());
                   },
                   Account::Outsider,
                   {tovex_on("/dev/ttyUSB0")},
@@ -253,12 +194,17 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const FakeTree& tree) {
                       plugged_in_with_ch341(tree);
                       tree.process(600, "ModemManager", {});
-                      tree.write("/usr/lib/udev/rules.d/60-tovexa.rules", "");
+                      tree.write("/usr/lib/udev/rules.d/60-tovexa.rules", shipped_rule());
                       tree.link("/etc/udev/rules.d/60-tovexa.rules", "/dev/null");
                   },
                   Account::InDialout,
                   {tovex_on("/dev/ttyUSB0")},
-                  {MODEM_MANAGER_UNCHECKED, RULE_ABSENT}},
+                  {MODEM_MANAGER_UNCHECKED,
+                   "NOTE : Règle udev /usr/lib/udev/rules.d/60-tovexa.rules masquée par "
+                   "/etc/udev/rules.d/60-tovexa.rules, un lien vers /dev/null : udev ne lit pas "
+                   "la règle — supprimez /etc/udev/rules.d/60-tovexa.rules (sudo rm "
+                   "/etc/udev/rules.d/60-tovexa.rules), puis sudo udevadm control --reload et "
+                   "sudo udevadm trigger (voir le README)."}},
         LinuxCase{"processes whose open files cannot be read are not cleared",
                   [](const FakeTree& tree) {
                       plugged_in_with_ch341(tree);
@@ -312,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const FakeTree& tree) {
                       plugged_in_with_ch341(tree);
                       tree.process(600, "ModemManager", {});
-                      tree.write("/etc/udev/rules.d/60-tovexa.rules", "");
+                      tree.write("/etc/udev/rules.d/60-tovexa.rules", shipped_rule());
                   },
                   Account::InDialout,
                   {tovex_on("/dev/ttyUSB0")},

@@ -13,12 +13,15 @@ PortEntry tovex_on(const std::string& node) {
     return {node, PortKind::Usb, 0x1A86, 0x7523, "5A7B", "wch.cn", "TOVEX Programmer"};
 }
 
-UsbDevice ch340_in_registry(std::optional<std::string> serial = "5A7B") {
+UsbDevice ch340_in_registry(std::optional<std::string> serial = "5A7B",
+                            std::optional<std::string> product = "TOVEX Programmer",
+                            std::string location = "0x14200000") {
     UsbDevice device;
-    device.location = "0x14200000";
+    device.location = std::move(location);
     device.vendor_id = 0x1A86;
     device.product_id = 0x7523;
     device.serial_number = std::move(serial);
+    device.product = std::move(product);
     return device;
 }
 
@@ -69,12 +72,33 @@ INSTANTIATE_TEST_SUITE_P(
         MacCase{"a CH340 whose strings carry none of the keys",
                 {{"/dev/cu.usbserial-1410", PortKind::Usb, 0x1A86, 0x7523, std::nullopt,
                   std::nullopt, "USB Serial"}},
-                {ch340_in_registry(std::nullopt)},
-                {"PROBLÈME : Aucun TOVEX identifié parmi les ports USB : /dev/cu.usbserial-1410 "
-                 "[VID 1A86 PID 7523 prod=Some(\"USB Serial\") série=None] — aucune de leurs "
-                 "chaînes USB ne contient « ravelle » ni « tove » (produit, fabricant) ni "
-                 "« TOVEX » (numéro de série)."}}),
+                {ch340_in_registry(std::nullopt, "USB Serial")},
+                {"OK : CH340 (1A86:7523) en 0x14200000 : un autre adaptateur que le TOVEX (sans "
+                 "fabricant, produit USB Serial, sans numéro de série) — Tovexa le laisse de "
+                 "côté.",
+                 "NOTE : Aucun TOVEX branché : les puces WCH CH34x du bus USB sont d'autres "
+                 "adaptateurs — branchez le TOVEX sur un port USB de l'ordinateur.",
+                 "NOTE : Aucun TOVEX identifié parmi les ports USB : /dev/cu.usbserial-1410 (VID "
+                 "1A86 PID 7523, sans fabricant, produit USB Serial, sans numéro de série) — "
+                 "aucune de leurs chaînes USB ne contient « ravelle » ni « tove » (produit, "
+                 "fabricant) ni « TOVEX » (numéro de série) : ce sont d'autres adaptateurs ; "
+                 "branchez le TOVEX."}},
+        MacCase{"another CH340 without its driver beside a working TOVEX is left alone",
+                {tovex_on("/dev/cu.wchusbserial1420")},
+                {ch340_in_registry(), ch340_in_registry("X1", "USB Serial", "0x14300000")},
+                {"OK : CH340 (1A86:7523) en 0x14300000 : un autre adaptateur que le TOVEX (sans "
+                 "fabricant, produit USB Serial, série X1) — Tovexa le laisse de côté.",
+                 "OK : TOVEX identifié(s) : 1 — Tovexa utilisera /dev/cu.wchusbserial1420."}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Nothing else matters until there is a TOVEX to use.
+TEST(Headline, IsThatNoTovexIsPluggedInBeforeAnyProblem) {
+    const Finding problem{Severity::Problem, "ModemManager tourne."};
+    for (const char* absent : {NOTHING_PLUGGED_IN, ONLY_OTHER_ADAPTERS}) {
+        const Finding notice{Severity::Notice, absent};
+        EXPECT_EQ(headline({problem, Finding{Severity::Notice, "b"}, notice}), notice) << absent;
+    }
+}
 
 TEST(Headline, IsTheFirstProblemElseTheFirstNotice) {
     const Finding ok{Severity::Ok, "a"};

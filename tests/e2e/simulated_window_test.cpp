@@ -272,7 +272,7 @@ TEST_F(SimulatedWindowTest, AChosenFirmwareIsNamedAndFlashedWithItsNotice) {
     settle();
     click("flash_button");
     ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
-    const QString notice = q("\n") + q(firmware::TEXT_COMPARES_SKIPPED);
+    const QString notice = q("\n") + q(firmware::TEXT_READ_PROTECTED);
     EXPECT_EQ(statuses,
               (QStringList{q("Ouverture du port…"), q("Ouverture du port…") + notice,
                            q("Programmation 1/2…") + notice, q("Programmation 2/2…") + notice,

@@ -32,6 +32,14 @@ inline std::string two_unit_image(std::optional<std::uint32_t> crp = std::nullop
     return text + EOF_RECORD + "\n";
 }
 
+// A vector table with this initial stack pointer and a reset handler in the
+// flash, then the end record.
+inline std::string image_with_stack(std::uint32_t stack) {
+    std::vector<std::uint8_t> table = le_word(stack);
+    table.insert(table.end(), {0xC1, 0x00, 0x00, 0x00});
+    return data_record(0x0000, table) + "\n" + EOF_RECORD + "\n";
+}
+
 struct RefusedImage {
     const char* why;
     std::string text;
@@ -45,8 +53,8 @@ inline std::vector<RefusedImage> refused_images() {
         {"a text that is not Intel HEX", "bonjour\nceci n'est pas un firmware\n",
          "fichier Intel HEX refusé, ligne 1 : enregistrement mal formé"},
         {"a record whose checksum is wrong, after good ones",
-         good + "\n" + data_record(0x0010, {1, 2, 3, 4}) + "\n:0400000001020304F1\n" +
-             EOF_RECORD + "\n",
+         good + "\n" + data_record(0x0010, {1, 2, 3, 4}) + "\n:0400000001020304F1\n" + EOF_RECORD +
+             "\n",
          "fichier Intel HEX refusé, ligne 4 : somme de contrôle fausse"},
         {"a byte count that does not match the data",
          good + hex_record(0x00, 0x0010, {1, 2, 3}, 2) + "\n" + EOF_RECORD + "\n",
@@ -79,10 +87,37 @@ inline std::vector<RefusedImage> refused_images() {
          "0xFFFFFFFF, démarrage 0xFFFFFFFF à l'adresse 0) : la carte ne démarrerait pas — "
          "programmation refusée"},
         {"a reset handler outside the flash",
-         data_record(0x0000, {0xF0, 0x1F, 0x00, 0x10, 0x01, 0x00, 0x01, 0x00}) + "\n" +
-             EOF_RECORD + "\n",
+         data_record(0x0000, {0xF0, 0x1F, 0x00, 0x10, 0x01, 0x00, 0x01, 0x00}) + "\n" + EOF_RECORD +
+             "\n",
          "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
          "0x10001FF0, démarrage 0x00010001 à l'adresse 0) : la carte ne démarrerait pas — "
+         "programmation refusée"},
+        {"two files joined with cat: records after the end record",
+         two_unit_image() + "\n" + data_record(0x0800, {1, 2, 3, 4}) + "\n" + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 5 : texte après l'enregistrement de fin (type 01) : "
+         "deux fichiers mis bout à bout ?"},
+        {"a second end record", two_unit_image() + EOF_RECORD + "\n",
+         "fichier Intel HEX refusé, ligne 4 : texte après l'enregistrement de fin (type 01) : "
+         "deux fichiers mis bout à bout ?"},
+        {"a signature line after the end record", two_unit_image() + "signé par X\n",
+         "fichier Intel HEX refusé, ligne 4 : texte après l'enregistrement de fin (type 01) : "
+         "deux fichiers mis bout à bout ?"},
+        {"a stack pointer of 0", image_with_stack(0),
+         "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
+         "0x00000000, démarrage 0x000000C1 à l'adresse 0) : la carte ne démarrerait pas — "
+         "programmation refusée"},
+        {"a stack pointer in the flash", image_with_stack(0x00001000),
+         "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
+         "0x00001000, démarrage 0x000000C1 à l'adresse 0) : la carte ne démarrerait pas — "
+         "programmation refusée"},
+        {"a stack pointer at the start of the RAM: its first push leaves it",
+         image_with_stack(0x10000000),
+         "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
+         "0x10000000, démarrage 0x000000C1 à l'adresse 0) : la carte ne démarrerait pas — "
+         "programmation refusée"},
+        {"a stack pointer past the end of the RAM", image_with_stack(0x10002004),
+         "ce firmware ne commence pas par la table des vecteurs du microcontrôleur (pile "
+         "0x10002004, démarrage 0x000000C1 à l'adresse 0) : la carte ne démarrerait pas — "
          "programmation refusée"},
         {"a record laid over another",
          data_record(0x0000, {0xF0, 0x1F, 0x00, 0x10, 0xC1, 0x00, 0x00, 0x00}) + "\n" +

@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"data ending exactly at the flash's end",
                   segment_record(0x1F3F) + "\n" + data_record(0x000E, {1, 2}) + "\n" + EOF_RECORD,
                   {{127998, 1}, {127999, 2}}},
-        ParseCase{"what follows the end record is not read",
-                  kGood + "\r\n" + EOF_RECORD + "\r\nsignature\n", kGoodBytes},
+        ParseCase{"empty lines may follow the end record",
+                  kGood + "\r\n" + EOF_RECORD + "\r\n\r\n\n", kGoodBytes},
         ParseCase{"start address records are allowed",
                   hex_record(0x03, 0, {0, 0, 0, 0xC1}) + "\n" +
                       hex_record(0x05, 0, {0, 0, 0, 0xC1}) + "\n" + kGood + "\n" + EOF_RECORD,

@@ -186,7 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"three lines without Synchronized", autobaud_answer("Bonjour\r\n\r\nERR\r\n"),
                     "réponse attendue contenant 'Synchronized' non reçue"},
         FailureCase{"identification refused: both lines shown", identification(1),
-                    "appareil non identifié (réponse '1\r624955435') — programmation annulée"},
+                    "appareil non identifié (réponse '1 / 624955435') — programmation annulée"},
+        // Quoted replies are the line's noise too: no escape sequence may
+        // reach the terminal, nor a carriage return that hides the start.
+        FailureCase{"an identification in control characters",
+                    answering('J', "\x1b[31m1\r\n\a624955435"),
+                    "appareil non identifié (réponse '\\u{1b}[31m1 / \\u{7}624955435') — "
+                    "programmation annulée"},
         FailureCase{"a refused prepare", answering('P', "9"), "commande 'P 0 7' refusée (code 9)"},
         FailureCase{"a refused unlock", answering('U', "16"),
                     "commande 'U 23130' refusée (code 16)"},
@@ -195,7 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"an erase answered with a word", answering('E', "BUSY"),
                     "réponse ISP non numérique: 'BUSY'"},
         FailureCase{"a data block asked again", data_answer("RESEND"),
-                    "bloc de données refusé: réponse 'RESEND'"}),
+                    "bloc de données refusé: réponse 'RESEND'"},
+        FailureCase{"an erase answered with an escape sequence", answering('E', "\x1b[2JBUSY"),
+                    "réponse ISP non numérique: '\\u{1b}[2JBUSY'"},
+        FailureCase{"a data block answered with a backspace", data_answer("OK\bNO"),
+                    "bloc de données refusé: réponse 'OK\\u{8}NO'"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(FirmwareJob, SilenceEndsTheJobAfterOneTimeOut) {
@@ -284,6 +294,16 @@ TEST_P(RefusedImageTable, IsRefusedBeforeAnyByteReachesThePort) {
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedImageTable, ::testing::ValuesIn(testing::refused_images()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// The stack grows down from its initial pointer: the top of the part's 8 KiB
+// of RAM (0x10000000 to 0x10002000) is a valid one, as is any word-aligned
+// address above the RAM's start.
+TEST(ImageCheck, TakesAStackPointerUpToTheTopOfTheRam) {
+    for (const std::uint32_t stack : {0x10000004u, 0x10001FF0u, 0x10002000u}) {
+        const auto image = check_image(testing::image_with_stack(stack));
+        EXPECT_TRUE(image) << std::hex << stack << ": " << image.error();
+    }
+}
+
 TEST(FirmwareJob, UnreadableOrOversizedFilesAreRefusedBeforeThePort) {
     Bench bench;
     const std::string missing = "/nonexistent/firmware.hex";
@@ -319,19 +339,49 @@ TEST(FirmwareJob, AChosenImageIsFlashedAndVerifiedOnAnyPort) {
                 sim::Bytes(expected.begin(), expected.begin() + sim::SIM_FLASH_SIZE));
 }
 
-// Of a read-protected image every unit is compared but the one that carries
-// the protection word, written last; the job says so before it starts.
-TEST(FirmwareJob, AReadProtectedImageIsComparedButForItsProtectionUnit) {
+// The protection word takes effect when the part next starts, not when it
+// is written: the unit that carries it is compared as every other, and the
+// job says that the image is protected before it starts.
+TEST(FirmwareJob, AReadProtectedImageIsComparedLikeAnyOther) {
     Bench bench;
     const testing::TempFile image(testing::two_unit_image(CRP1));
     const Status status = bench.flash_file(image.path());
     ASSERT_TRUE(status) << status.error();
-    EXPECT_EQ(bench.notices, std::vector<std::string>{TEXT_COMPARES_SKIPPED});
-    EXPECT_EQ(bench.commands('M'), std::vector<std::string>{"M 1024 268435968 1024"});
+    EXPECT_EQ(bench.notices, std::vector<std::string>{TEXT_READ_PROTECTED});
+    EXPECT_EQ(bench.commands('M'),
+              (std::vector<std::string>{"M 1024 268435968 1024", "M 512 268436480 512"}));
     EXPECT_EQ(bench.commands('C').back(), "C 0 268435968 1024") << "the protection unit last";
     EXPECT_EQ(bench.progress, (Progress{{1, 2}, {2, 2}}));
     EXPECT_EQ(bench.board->flash()[CRP_WORD_OFFSET], 0x78);
     EXPECT_EQ(bench.board->running(), sim::Program::Application);
+}
+
+// A copy that spoils the unit carrying the protection word, on a part that
+// started unprotected or protected (then restarted once after the erase):
+// the compare finds it, and the part is left in its bootloader, not locked
+// with a damaged image.
+TEST(FirmwareJob, AProtectedImageWhoseProtectionUnitIsSpoiltFails) {
+    for (const bool started_protected : {false, true}) {
+        sim::IspFaults faults;
+        faults.corrupt_copy_at = CRP_WORD_OFFSET;
+        Bench bench(faults);
+        if (started_protected) {
+            bench.board->edit_flash([](sim::Bytes& flash) {
+                for (std::size_t i = 0; i < 4; ++i)
+                    flash[CRP_WORD_OFFSET + i] = testing::le_word(CRP1)[i];
+            });
+        }
+        const testing::TempFile image(testing::two_unit_image(CRP1));
+        const Status status = bench.flash_file(image.path());
+        ASSERT_FALSE(status) << "started protected: " << started_protected;
+        EXPECT_EQ(status.error(), "vérification échouée : la mémoire flash diffère à l'adresse " +
+                                      std::to_string(CRP_WORD_OFFSET) +
+                                      " — relancez la programmation");
+        EXPECT_EQ(bench.progress, (Progress{{1, 2}})) << "the unit at 0 is not counted";
+        EXPECT_TRUE(bench.port_free());
+        EXPECT_EQ(bench.restart(), sim::Program::Bootloader)
+            << "its sector erased again, started protected: " << started_protected;
+    }
 }
 
 // A part whose firmware is read-protected still refuses writes to RAM after
