@@ -213,7 +213,9 @@ std::string plan_summary(const ChangePlan& plan) {
     std::string text;
     switch (plan.reason) {
         case journal::SetReason::Remove:
-            text = "Retrait du " + sound_named(plan.removed.value_or(0), plan.removed_name) +
+            // « du son 2 », where sound_named says « le son 2 ».
+            text = "Retrait du son " + std::to_string(plan.removed.value_or(0)) + " " +
+                   quoted(plan.removed_name) +
                    " : le bruiteur sera formaté, puis " +
                    (count == 0 ? std::string("aucun son à réécrire")
                                : sounds + (count > 1 ? " réécrits (" : " réécrit (") + names + ")");

@@ -186,7 +186,8 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
     ops.upload_sound = [board](const std::string& port, const std::string& path,
                                const audio::ConversionOptions& options,
                                const std::optional<board::BoardInfo>& record,
-                               std::function<void(std::uint8_t)> progress) {
+                               std::function<void(std::uint8_t)> progress,
+                               std::function<void(const std::string&)>) {
         board->record("upload " + port + " " + path);
         {
             std::lock_guard lock(board->mutex);
@@ -199,7 +200,7 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         ++board->finished;
         return board->confirmed_or_failure();
     };
-    ops.format_board = [board](const std::string& port) {
+    ops.format_board = [board](const std::string& port, std::function<void(const std::string&)>) {
         board->record("format " + port);
         if (board->gate)
             board->gate->wait();

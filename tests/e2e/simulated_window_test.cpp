@@ -7,6 +7,7 @@
 
 #include "app/application_operations.h"
 #include "app/controller/app_controller.h"
+#include "app/journal_ops/app_journal.h"
 #include "app/ports/list_ports.h"
 #include "audio/wav_output.h"
 #include "board/frame.h"
@@ -38,8 +39,19 @@ class SimulatedWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        app::Operations operations =
-            app::application_operations(sim::simulated_connector(boards, clock, /*paced=*/false));
+        // A journal of its own, never the user's.
+        app::Operations operations = app::application_operations(
+            sim::simulated_connector(boards, clock, /*paced=*/false),
+            [path = journal_folder / "journal.sqlite"] {
+                journal::OpenedJournal opened =
+                    journal::open_journal_at({.path = path}, app::app_journal_options());
+                app::AppJournal result;
+                if (opened.journal)
+                    result.journal.emplace(std::move(*opened.journal));
+                else
+                    result.unavailable = opened.journal.error();
+                return result;
+            });
         operations.list_ports = [count = boards.size()] {
             std::vector<app::PortEntry> ports;
             for (std::size_t k = 0; k < count; ++k)
@@ -60,6 +72,7 @@ protected:
 
     // Jobs run on their own threads; the simulated board answers at once on
     // a clock whose waits cost nothing.
+    const tovexa::testing::ScratchDir journal_folder{"tovexa-carnet"};
     serial::ManualClock clock;
     std::shared_ptr<sim::SimulatedBoard> board =
         std::make_shared<sim::SimulatedBoard>(std::string{}, sim::isp_bootloader_factory());

@@ -55,7 +55,7 @@ protected:
         settle();
     }
     QQuickItem* child_of(const char* dialog, const char* name) const {
-        auto* found = item(dialog)->findChild<QQuickItem*>(QString::fromLatin1(name));
+        auto* found = find_in_tree(item(dialog), QString::fromLatin1(name));
         EXPECT_NE(found, nullptr) << dialog << " / " << name;
         return found;
     }

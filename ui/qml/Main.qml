@@ -55,8 +55,13 @@ ApplicationWindow {
                                         || contract.formatting
     // A line that went away under its dialog (the board read anew) takes
     // the dialog with it.
-    readonly property bool remove_line_gone: remove_confirm_index >= contract.sounds.length
-    onRemove_line_goneChanged: if (remove_line_gone) remove_confirm_index = -1
+    Connections {
+        target: root.contract
+        function onSounds_changed() {
+            if (root.remove_confirm_index >= root.contract.sounds.length)
+                root.remove_confirm_index = -1
+        }
+    }
 
     WhyDisabled {
         id: reasons

@@ -125,7 +125,9 @@ ColumnLayout {
     // What the journal offers for the board as a whole.
     ColumnLayout {
         objectName: "journal_offers"
-        visible: restore_button.visible || copy_button.visible
+        // From the contract, not from the buttons: a button inside a hidden
+        // column is never visible itself.
+        visible: page.contract.restore_offered || page.contract.board_ports.length > 1
         spacing: 8
         Layout.fillWidth: true
         Layout.leftMargin: 12 + 8
@@ -134,7 +136,7 @@ ColumnLayout {
         Label {
             objectName: "restore_note"
             text: page.contract.restore_note
-            visible: restore_button.visible && text.length > 0
+            visible: page.contract.restore_offered && text.length > 0
             color: Palette.on_window(palette.window).attention
             wrapMode: Text.WordWrap
             Layout.fillWidth: true
