@@ -62,9 +62,9 @@ protected:
         boards.push_back(std::move(second));
         app::Operations operations = app::application_operations(
             sim::simulated_connector(boards, clock, /*paced=*/false),
-            [path = folder / "journal.sqlite"] {
+            [this] {
                 journal::OpenedJournal opened =
-                    journal::open_journal_at({.path = path}, app::app_journal_options());
+                    journal::open_journal_at({.path = journal_path}, app::app_journal_options());
                 app::AppJournal result;
                 if (opened.journal)
                     result.journal.emplace(std::move(*opened.journal));
@@ -97,7 +97,7 @@ protected:
         // write, and the page's scrolling is not what this road tries.
         emit contract.write_sound();
         ASSERT_TRUE(wait_for([&] { return !contract.busy(); }));
-        ASSERT_EQ(contract.status_text(), q("Son écrit avec succès."));
+        ASSERT_TRUE(contract.status_text().startsWith(q("Son écrit avec succès.")));
     }
     void detect() {
         click("detect_button");
@@ -125,6 +125,8 @@ protected:
     bool done() const { return !contract.busy() && !contract.reading() && contract.info_ready(); }
 
     const tovexa::testing::ScratchDir folder{"tovexa-carnet-fenetre"};
+    // Read by each job's own opening of the journal, before any job runs.
+    std::string journal_path = folder / "journal.sqlite";
     serial::ManualClock clock;
     std::shared_ptr<sim::SimulatedBoard> board = std::make_shared<sim::SimulatedBoard>();
     sim::SimulatedBoards boards{board};
@@ -234,6 +236,23 @@ TEST_F(JournalRoadTest, TheSetIsCopiedOntoTheOtherBoardAndANewBoardIsOfferedIt) 
     EXPECT_EQ(names_on(*boards[1]), (std::vector<std::string>{"un.wav", "deux.wav", "trois.wav"}));
     EXPECT_EQ(sounds_received(*boards[1]), first_sent);
     EXPECT_EQ(names_on(*board), (std::vector<std::string>{"un.wav", "deux.wav", "trois.wav"}));
+}
+
+TEST_F(JournalRoadTest, AJournalThatCannotBeOpenedStopsNoWriteAndTheStatusSaysWhy) {
+    // A folder that cannot be made.
+    journal_path = "/proc/tovexa-pas-ici/journal.sqlite";
+    click("detect_button");
+    ASSERT_TRUE(wait_for([&] { return done(); }));
+    EXPECT_FALSE(contract.journal_ready());
+    EXPECT_TRUE(contract.journal_problem().startsWith(q("Le carnet /proc/tovexa-pas-ici/")))
+        << contract.journal_problem().toStdString();
+    write(sound_file("un.wav", 3, 1000));
+    EXPECT_EQ(names_on(*board), (std::vector<std::string>{"un.wav"}));
+    EXPECT_TRUE(contract.status_text().startsWith(
+        q("Son écrit avec succès.\nLe son n'a pas été inscrit au carnet : le carnet "
+          "/proc/tovexa-pas-ici/journal.sqlite ne peut pas être ouvert")))
+        << contract.status_text().toStdString();
+    EXPECT_FALSE(contract.restore_offered());
 }
 
 }  // namespace

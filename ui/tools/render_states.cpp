@@ -176,18 +176,19 @@ std::vector<State> states() {
              w.set_port_name("/dev/ttyUSB0");
              w.set_restore_offered(true);
              w.set_restore_label(QString::fromUtf8("Restaurer les sons"));
-             w.set_restore_note(QString::fromUtf8(
-                 "Ce bruiteur ne porte plus que 1 des 3 sons que le carnet garde pour lui : "
-                 "il manque « FT0020_H19.wav » et « klaxon.mp3 »."));
+             w.set_restore_note(
+                 QString::fromUtf8("Le carnet garde 3 sons de ce bruiteur ; il en manque 2."));
              w.set_restore_message(QString::fromUtf8(
-                 "Le bruiteur sera formaté (« FT0019_H14.wav » effacé), puis « FT0019_H14.wav », "
-                 "« FT0020_H19.wav » et « klaxon.mp3 » y seront écrits depuis le carnet. "
-                 "Durée : environ 13 s."));
+                 "Restauration de 3 sons (« FT0019_H14.wav », « FT0020_H19.wav », "
+                 "« klaxon.mp3 »), après le formatage du bruiteur — environ 7 s."));
+             w.set_copy_message(QString::fromUtf8(
+                 "Les 3 sons que le carnet garde de ce bruiteur (« FT0019_H14.wav », "
+                 "« FT0020_H19.wav », « klaxon.mp3 ») seront écrits sur chaque bruiteur choisi, "
+                 "après son formatage : ce qu'il porte sera effacé — environ 7 s par bruiteur."));
              w.set_status_kind(tovexa::ui::STATUS_ERROR);
              w.set_status_text(QString::fromUtf8(
-                 "Erreur : « FT0020_H19.wav » : ouverture /dev/ttyUSB0 échouée: No such file or "
-                 "directory — le TOVEX a été débranché ? Le carnet garde les sons : « Restaurer "
-                 "les sons » les remettra."));
+                 "Erreur : ouverture /dev/ttyUSB0 échouée : No such file or directory — "
+                 "relancez : bouton «\u00A0Restaurer les sons\u00A0»"));
          }},
         {"remove_dialog",
          [](MainWindow& w, QQuickWindow& q) {
