@@ -123,6 +123,11 @@ struct FakeBoard {
     // What the write was given beyond the port and the path.
     std::optional<AnalysisCall> upload_inputs;  // under the mutex
     std::shared_ptr<FakeSpeaker> speaker = std::make_shared<FakeSpeaker>();
+    // The journal's answer on each record read (none: the operation is
+    // left empty), and the changes asked of it, with what they give.
+    std::optional<JournalView> view;
+    std::vector<std::pair<std::string, SoundChange>> changes;  // under the mutex
+    Result<board::BoardInfo> change_result = board::BoardInfo{};
 
     void record(std::string call) {
         std::lock_guard lock(mutex);
@@ -220,6 +225,24 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
             board->gate->wait();
         ++board->finished;
         return board->job_result;
+    };
+    if (board->view) {
+        ops.view_journal = [board](const board::BoardInfo&) {
+            std::lock_guard lock(board->mutex);
+            return *board->view;
+        };
+    }
+    ops.change_sounds = [board](const std::string& port, const SoundChange& change,
+                                const ChangeSteps& steps) {
+        board->record("change " + port);
+        {
+            std::lock_guard lock(board->mutex);
+            board->changes.emplace_back(port, change);
+        }
+        if (steps.step)
+            steps.step("Son 1/1 « a.wav »…");
+        ++board->finished;
+        return board->change_result;
     };
     ops.choose_audio_file = [board] { return board->chosen_file; };
     ops.choose_firmware_file = [board] { return board->chosen_firmware; };
