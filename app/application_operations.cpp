@@ -12,7 +12,7 @@
 
 namespace tovexa::app {
 
-Operations application_operations(serial::Connector connector) {
+Operations application_operations(serial::Connector connector, JournalOpener open_journal) {
     Operations operations = system_operations();
     operations.list_ports = list_ports;
     operations.diagnose = [](const std::vector<PortEntry>& ports) {
@@ -25,15 +25,27 @@ Operations application_operations(serial::Connector connector) {
                                   const std::optional<board::BoardInfo>& record) {
         return board::decode_for_board(path, options, record ? &*record : nullptr);
     };
-    operations.upload_sound = [connector](const std::string& port, const std::string& path,
-                                          const audio::ConversionOptions& options,
-                                          const std::optional<board::BoardInfo>& record,
-                                          std::function<void(std::uint8_t)> progress) {
-        return board::upload_sound(connector, port, path, progress, {}, options,
-                                   record ? &*record : nullptr);
+    operations.upload_sound = [connector, open_journal](
+                                  const std::string& port, const std::string& path,
+                                  const audio::ConversionOptions& options,
+                                  const std::optional<board::BoardInfo>& record,
+                                  std::function<void(std::uint8_t)> progress,
+                                  std::function<void(const std::string&)> notice) {
+        return upload_recorded(connector, open_journal, port, path, options,
+                               record ? &*record : nullptr, progress, notice);
     };
-    operations.format_board = [connector](const std::string& port) {
-        return format_board(connector, port);
+    operations.format_board = [connector, open_journal](
+                                  const std::string& port,
+                                  std::function<void(const std::string&)> notice) {
+        return format_in_journal(connector, open_journal, port, notice);
+    };
+    operations.view_journal = [open_journal](const board::BoardInfo& record) {
+        return view_journal(open_journal, record);
+    };
+    operations.change_sounds = [connector, open_journal](const std::string& port,
+                                                         const SoundChange& change,
+                                                         const ChangeSteps& steps) {
+        return change_in_journal(connector, open_journal, port, change, steps);
     };
     operations.flash_firmware = [connector](const std::string& port,
                                             const std::optional<std::string>& firmware_file,

@@ -144,6 +144,41 @@ void MainWindow::set_selection_notice(const QString& value) {
 }
 void MainWindow::set_analysing(bool value) {
     assign(this, analysing_, value, &MainWindow::analysing_changed);
+void MainWindow::set_journal_ready(bool value) {
+    assign(this, journal_ready_, value, &MainWindow::journal_ready_changed);
+}
+void MainWindow::set_journal_problem(const QString& value) {
+    assign(this, journal_problem_, value, &MainWindow::journal_problem_changed);
+}
+void MainWindow::set_sounds_kept(const QList<bool>& value) {
+    assign(this, sounds_kept_, value, &MainWindow::sounds_kept_changed);
+}
+void MainWindow::set_remove_reasons(const QStringList& value) {
+    assign(this, remove_reasons_, value, &MainWindow::remove_reasons_changed);
+}
+void MainWindow::set_remove_messages(const QStringList& value) {
+    assign(this, remove_messages_, value, &MainWindow::remove_messages_changed);
+}
+void MainWindow::set_restore_offered(bool value) {
+    assign(this, restore_offered_, value, &MainWindow::restore_offered_changed);
+}
+void MainWindow::set_restore_label(const QString& value) {
+    assign(this, restore_label_, value, &MainWindow::restore_label_changed);
+}
+void MainWindow::set_restore_note(const QString& value) {
+    assign(this, restore_note_, value, &MainWindow::restore_note_changed);
+}
+void MainWindow::set_restore_reason(const QString& value) {
+    assign(this, restore_reason_, value, &MainWindow::restore_reason_changed);
+}
+void MainWindow::set_restore_message(const QString& value) {
+    assign(this, restore_message_, value, &MainWindow::restore_message_changed);
+}
+void MainWindow::set_copy_reason(const QString& value) {
+    assign(this, copy_reason_, value, &MainWindow::copy_reason_changed);
+}
+void MainWindow::set_copy_message(const QString& value) {
+    assign(this, copy_message_, value, &MainWindow::copy_message_changed);
 }
 
 }  // namespace tovexa::ui

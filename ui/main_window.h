@@ -80,6 +80,19 @@ class MainWindow : public QObject {
     Q_PROPERTY(double selection_listed_end READ selection_listed_end WRITE set_selection_listed_end NOTIFY selection_listed_end_changed)
     Q_PROPERTY(QString selection_notice READ selection_notice WRITE set_selection_notice NOTIFY selection_notice_changed)
     Q_PROPERTY(bool analysing READ analysing WRITE set_analysing NOTIFY analysing_changed)
+    // The journal of the sounds written, for the board shown.
+    Q_PROPERTY(bool journal_ready READ journal_ready WRITE set_journal_ready NOTIFY journal_ready_changed)
+    Q_PROPERTY(QString journal_problem READ journal_problem WRITE set_journal_problem NOTIFY journal_problem_changed)
+    Q_PROPERTY(QList<bool> sounds_kept READ sounds_kept WRITE set_sounds_kept NOTIFY sounds_kept_changed)
+    Q_PROPERTY(QStringList remove_reasons READ remove_reasons WRITE set_remove_reasons NOTIFY remove_reasons_changed)
+    Q_PROPERTY(QStringList remove_messages READ remove_messages WRITE set_remove_messages NOTIFY remove_messages_changed)
+    Q_PROPERTY(bool restore_offered READ restore_offered WRITE set_restore_offered NOTIFY restore_offered_changed)
+    Q_PROPERTY(QString restore_label READ restore_label WRITE set_restore_label NOTIFY restore_label_changed)
+    Q_PROPERTY(QString restore_note READ restore_note WRITE set_restore_note NOTIFY restore_note_changed)
+    Q_PROPERTY(QString restore_reason READ restore_reason WRITE set_restore_reason NOTIFY restore_reason_changed)
+    Q_PROPERTY(QString restore_message READ restore_message WRITE set_restore_message NOTIFY restore_message_changed)
+    Q_PROPERTY(QString copy_reason READ copy_reason WRITE set_copy_reason NOTIFY copy_reason_changed)
+    Q_PROPERTY(QString copy_message READ copy_message WRITE set_copy_message NOTIFY copy_message_changed)
     // clang-format on
 
 public:
@@ -161,6 +174,35 @@ public:
     // The chosen file is being analysed: there is no part to write yet.
     bool analysing() const { return analysing_; }
 
+    // The journal answered the last reading of the board shown: the marks,
+    // « Retirer » and the offers below hold. While it has not, they are not
+    // shown, or say why: `journal_problem` when the journal failed (empty
+    // while it has not answered yet).
+    bool journal_ready() const { return journal_ready_; }
+    QString journal_problem() const { return journal_problem_; }
+    // Alongside `sounds`, line by line: whether the journal keeps the sound
+    // (it can be written back); why its « Retirer » cannot act (empty when
+    // it can, or for a sound not kept, which has none); and what the
+    // confirmation of its removal says.
+    QList<bool> sounds_kept() const { return sounds_kept_; }
+    QStringList remove_reasons() const { return remove_reasons_; }
+    QStringList remove_messages() const { return remove_messages_; }
+    // The board holds less than the set the journal knows it last held (or,
+    // a board new to the journal, than another board's): « Restaurer les
+    // sons » is offered, under `restore_label`, with the line that tells
+    // why, the reason it cannot act (empty when it can) and what its
+    // confirmation says.
+    bool restore_offered() const { return restore_offered_; }
+    QString restore_label() const { return restore_label_; }
+    QString restore_note() const { return restore_note_; }
+    QString restore_reason() const { return restore_reason_; }
+    QString restore_message() const { return restore_message_; }
+    // « Copier ces sons sur… », offered while several boards are found: why
+    // it cannot act (empty when it can), and what its confirmation says of
+    // the sounds written on each board chosen.
+    QString copy_reason() const { return copy_reason_; }
+    QString copy_message() const { return copy_message_; }
+
     void set_busy(bool value);
     void set_device_connected(bool value);
     void set_device_status(const QString& value);
@@ -204,6 +246,18 @@ public:
     void set_selection_listed_end(double value);
     void set_selection_notice(const QString& value);
     void set_analysing(bool value);
+    void set_journal_ready(bool value);
+    void set_journal_problem(const QString& value);
+    void set_sounds_kept(const QList<bool>& value);
+    void set_remove_reasons(const QStringList& value);
+    void set_remove_messages(const QStringList& value);
+    void set_restore_offered(bool value);
+    void set_restore_label(const QString& value);
+    void set_restore_note(const QString& value);
+    void set_restore_reason(const QString& value);
+    void set_restore_message(const QString& value);
+    void set_copy_reason(const QString& value);
+    void set_copy_message(const QString& value);
 
 signals:
     // The user's requests; QML emits them, the controller handles them.
@@ -220,6 +274,13 @@ signals:
     void browse_firmware();
     // "Écouter": starts playing the chosen sound, or stops it.
     void listen();
+    // Confirmed by the user: the sound at `index` of `sounds` removed (the
+    // board formatted, the others written back from the journal); the set
+    // offered written back; the board shown's set copied onto the boards
+    // of `ports` (names from `board_ports`).
+    void remove_sound(int index);
+    void restore_sounds();
+    void copy_sounds(const QStringList& ports);
 
     void busy_changed();
     void device_connected_changed();
@@ -264,6 +325,18 @@ signals:
     void selection_listed_end_changed();
     void selection_notice_changed();
     void analysing_changed();
+    void journal_ready_changed();
+    void journal_problem_changed();
+    void sounds_kept_changed();
+    void remove_reasons_changed();
+    void remove_messages_changed();
+    void restore_offered_changed();
+    void restore_label_changed();
+    void restore_note_changed();
+    void restore_reason_changed();
+    void restore_message_changed();
+    void copy_reason_changed();
+    void copy_message_changed();
 
 private:
     bool busy_ = false;
@@ -309,6 +382,18 @@ private:
     double selection_listed_end_ = 0.0;
     QString selection_notice_;
     bool analysing_ = false;
+    bool journal_ready_ = false;
+    QString journal_problem_;
+    QList<bool> sounds_kept_;
+    QStringList remove_reasons_;
+    QStringList remove_messages_;
+    bool restore_offered_ = false;
+    QString restore_label_;
+    QString restore_note_;
+    QString restore_reason_;
+    QString restore_message_;
+    QString copy_reason_;
+    QString copy_message_;
 };
 
 }  // namespace tovexa::ui

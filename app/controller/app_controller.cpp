@@ -22,6 +22,9 @@ AppController::AppController(ui::MainWindow& window, Operations operations)
     connect(&window, &MainWindow::choose_board, this, &AppController::choose_board);
     connect(&window, &MainWindow::browse_firmware, this, &AppController::browse_firmware);
     connect(&window, &MainWindow::listen, this, &AppController::listen);
+    connect(&window, &MainWindow::remove_sound, this, &AppController::remove_sound);
+    connect(&window, &MainWindow::restore_sounds, this, &AppController::restore_sounds);
+    connect(&window, &MainWindow::copy_sounds, this, &AppController::copy_sounds);
     // A new path: another sound, decoded, heard and measured anew.
     connect(&window, &MainWindow::audio_path_changed, this, &AppController::sound_choice_changed);
     // New options, another part or other fades: the same decoded sound,

@@ -14,6 +14,7 @@
 
 #include "app/controller/analysis_line.h"
 #include "app/controller/file_identity.h"
+#include "app/controller/journal_view.h"
 #include "app/controller/operations.h"
 #include "app/controller/port_readings.h"
 #include "app/controller/sound_output.h"
@@ -58,6 +59,12 @@ public:
     void choose_board(int index);
     // "Écouter": plays the chosen sound as the board will, or stops it.
     void listen();
+    // Confirmed in the window: the sound at `index` of the listing shown
+    // taken off, the set the journal offers written back, or the board
+    // shown's set copied onto the boards on `ports` (journal_jobs.cpp).
+    void remove_sound(int index);
+    void restore_sounds();
+    void copy_sounds(const QStringList& ports);
     // The audio output, when it is made after the window is up: asking the
     // system for its default output loads Qt Multimedia's back-end, which
     // the first frame need not wait for.
@@ -79,13 +86,26 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void read_board(const std::string& port);
+    // `keep_outcome`: the status line keeps the job's outcome, which the
+    // reading follows.
+    void read_board(const std::string& port, bool keep_outcome = false);
     void start_read_info(const std::string& port);
     // When no TOVEX was found: the doctor's first finding in the status line.
     void start_diagnosis(std::vector<PortEntry> ports);
     void show_diagnosis(const std::optional<doctor::Finding>& finding);
-    void end_read_info(const std::string& port, const Result<board::BoardInfo>& result);
-    void show_board_info(const board::BoardInfo& info);
+    void end_read_info(const std::string& port, const Result<board::BoardInfo>& result,
+                       const std::optional<JournalView>& journal);
+    void show_board_info(const board::BoardInfo& info,
+                         const std::optional<JournalView>& journal = std::nullopt);
+    // The journal's answer for the record shown (nothing: none yet, or no
+    // record shown).
+    void show_journal(const std::optional<board::BoardInfo>& info,
+                      const std::optional<JournalView>& journal);
+    // A change from the journal, confirmed on the record shown.
+    void start_change(SoundChange change, const QString& first_step);
+    // The progress of a change reaching the window; `port` names the board
+    // of a copy.
+    ChangeSteps change_steps(const WorkerJob& job, const std::string& port);
     void show_read_failure(const std::string& error);
     // No sounds, no memory: the board shown has not been read.
     void show_unread_board();
@@ -97,7 +117,11 @@ private:
     // Runs `run` on its own thread; its result, or the refusal of a thread,
     // ends the job on the UI thread.
     void start_or_fail(WorkerJob job, std::function<JobOutcome(const WorkerJob&)> run);
-    void finish_job(JobKind kind, const JobOutcome& result);
+    void finish_job(JobKind kind, const JobOutcome& result,
+                    const std::optional<JournalView>& journal);
+    // What a job tells that stops nothing, gathered for its outcome's line.
+    std::function<void(const std::string&)> notice_sink(const WorkerJob& job);
+    QString with_notices(const QString& line) const;
     // `notice`, when the job gave one, stays under the count.
     void show_flash_progress(unsigned done, unsigned total, const std::string& notice);
     void show_flash_status(const QString& line, const std::string& notice);
@@ -202,6 +226,10 @@ private:
     std::unique_ptr<SoundOutput> output_;
     // The ports being read, one reading each.
     PortReadings readings_;
+    // The notices of the running job, in the order told.
+    QStringList job_notices_;
+    // The journal's answer on the record shown, while it holds.
+    std::optional<JournalView> journal_shown_;
 };
 
 }  // namespace tovexa::app

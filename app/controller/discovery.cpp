@@ -114,7 +114,7 @@ void AppController::choose_board(int index) {
     read_board(ports[index].toStdString());
 }
 
-void AppController::read_board(const std::string& port) {
+void AppController::read_board(const std::string& port, bool keep_outcome) {
     ui::MainWindow& window = *window_;
     // Until it is read, another board has no sounds and no memory to show:
     // the last board's would pass for its own.
@@ -125,7 +125,8 @@ void AppController::read_board(const std::string& port) {
     window.set_device_connected(true);
     window.set_info_ready(false);
     window.set_device_status(text(TEXT_DETECTED_ON) + text(port) + text(TEXT_READING_INFO));
-    clear_outcome();
+    if (!keep_outcome)
+        clear_outcome();
     if (readings_.request(port))
         start_read_info(port);
     show_reading();
@@ -135,13 +136,19 @@ void AppController::start_read_info(const std::string& port) {
     WorkerJob job = new_job(JobKind::ReadInfo);
     job.port_name = port;
     auto read = operations_.read_board_info;
-    const Status started = start_job(std::move(job), [this, read](const WorkerJob& job) {
+    auto view = operations_.view_journal;
+    const Status started = start_job(std::move(job), [this, read, view](const WorkerJob& job) {
         Result<board::BoardInfo> result = read(job.port_name);
-        post_to_ui(job.ui,
-                   [this, window = job.window, port = job.port_name, result = std::move(result)] {
-                       if (window)
-                           end_read_info(port, result);
-                   });
+        // Noted in the journal by the reading's own worker: its pending
+        // records resolved against this listing.
+        std::optional<JournalView> journal;
+        if (result && view)
+            journal = view(*result);
+        post_to_ui(job.ui, [this, window = job.window, port = job.port_name,
+                            result = std::move(result), journal = std::move(journal)] {
+            if (window)
+                end_read_info(port, result, journal);
+        });
     });
     if (!started) {
         readings_.abandon(port);
@@ -151,8 +158,8 @@ void AppController::start_read_info(const std::string& port) {
     }
 }
 
-void AppController::end_read_info(const std::string& port,
-                                  const Result<board::BoardInfo>& result) {
+void AppController::end_read_info(const std::string& port, const Result<board::BoardInfo>& result,
+                                  const std::optional<JournalView>& journal) {
     // A request came while the port was read: this result may be older than
     // what the user asked for, and it may have lost the port to nothing but
     // our own reading. The reading is made again.
@@ -166,10 +173,17 @@ void AppController::end_read_info(const std::string& port,
     // The reading of a board the window no longer shows changes nothing.
     if (window_->port_name().toStdString() != port)
         return;
-    if (result)
-        show_board_info(*result);
-    else
+    if (!result) {
         show_read_failure(result.error());
+        return;
+    }
+    show_board_info(*result, journal);
+    // Said once: the journal found damaged and set aside. A running job
+    // keeps the status line.
+    if (journal && !journal->notice.empty() && !window_->busy() && !close_pending_) {
+        window_->set_status_kind(ui::STATUS_NEUTRAL);
+        window_->set_status_text(text(journal->notice));
+    }
 }
 
 void AppController::show_reading() {
@@ -185,8 +199,10 @@ void AppController::clear_outcome() {
     window_->set_status_text(text(ui::INITIAL_STATUS_TEXT));
 }
 
-void AppController::show_board_info(const board::BoardInfo& info) {
+void AppController::show_board_info(const board::BoardInfo& info,
+                                    const std::optional<JournalView>& journal) {
     ui::MainWindow& window = *window_;
+    show_journal(info, journal);
     // Set first: a board newly shown starts the analysis of the chosen sound.
     shown_record_ = info;
     const bool shown_before = window.info_ready();
@@ -223,6 +239,7 @@ void AppController::show_read_failure(const std::string& error) {
 void AppController::show_unread_board() {
     ui::MainWindow& window = *window_;
     shown_record_.reset();
+    show_journal(std::nullopt, std::nullopt);
     window.set_info_ready(false);
     window.set_sounds({});
     window.set_sound_count(0);

@@ -16,6 +16,7 @@ const char* success_text(JobKind kind) {
         case JobKind::WriteSound:
             return TEXT_WRITE_DONE;
         case JobKind::FormatMemory:
+        case JobKind::ChangeSounds:
             return TEXT_FORMAT_DONE;
         default:
             return TEXT_FLASH_DONE;
@@ -47,15 +48,15 @@ void AppController::write_sound() {
     window_->set_status_text(text(TEXT_WRITING));
 
     auto upload = operations_.upload_sound;
-    start_or_fail(std::move(job), [upload](const WorkerJob& job) {
+    start_or_fail(std::move(job), [this, upload](const WorkerJob& job) {
         auto progress = [ui = job.ui, window = job.window](std::uint8_t percent) {
             post_to_ui(ui, [window, percent] {
                 if (window)
                     window->set_progress(static_cast<float>(percent) / 100.0f);
             });
         };
-        return with_record(
-            upload(job.port_name, job.audio_path, job.conversion, job.record, progress));
+        return with_record(upload(job.port_name, job.audio_path, job.conversion, job.record,
+                                  progress, notice_sink(job)));
     });
 }
 
@@ -69,8 +70,9 @@ void AppController::format_memory() {
     window_->set_status_text(text(TEXT_FORMATTING));
 
     auto format = operations_.format_board;
-    start_or_fail(std::move(job),
-                  [format](const WorkerJob& job) { return with_record(format(job.port_name)); });
+    start_or_fail(std::move(job), [this, format](const WorkerJob& job) {
+        return with_record(format(job.port_name, notice_sink(job)));
+    });
 }
 
 void AppController::flash_firmware() {
@@ -113,18 +115,42 @@ void AppController::flash_firmware() {
     });
 }
 
+std::function<void(const std::string&)> AppController::notice_sink(const WorkerJob& job) {
+    return [this, ui = job.ui, window = job.window](const std::string& said) {
+        post_to_ui(ui, [this, window, said] {
+            if (window)
+                job_notices_.push_back(QString::fromStdString(said));
+        });
+    };
+}
+
 void AppController::start_or_fail(WorkerJob job, std::function<JobOutcome(const WorkerJob&)> run) {
     const JobKind kind = job.kind;
-    Status started = start_job(std::move(job), [this, run = std::move(run)](const WorkerJob& job) {
+    job_notices_.clear();
+    auto view = operations_.view_journal;
+    Status started = start_job(std::move(job), [this, run = std::move(run),
+                                                view](const WorkerJob& job) {
         JobOutcome result = run(job);
-        post_to_ui(job.ui,
-                   [this, kind = job.kind, window = job.window, result = std::move(result)] {
-                       if (window)
-                           finish_job(kind, result);
-                   });
+        // The board as the job left it, held against the journal here, off
+        // the UI thread, as a reading's is.
+        std::optional<JournalView> journal;
+        if (result && *result && view)
+            journal = view(**result);
+        post_to_ui(job.ui, [this, kind = job.kind, window = job.window, result = std::move(result),
+                            journal = std::move(journal)] {
+            if (window)
+                finish_job(kind, result, journal);
+        });
     });
     if (!started)
-        finish_job(kind, std::move(started).take_error());
+        finish_job(kind, std::move(started).take_error(), std::nullopt);
+}
+
+QString AppController::with_notices(const QString& line) const {
+    QString said = line;
+    for (const QString& notice : job_notices_)
+        said += "\n" + notice.left(1).toUpper() + notice.mid(1);
+    return said;
 }
 
 void AppController::show_flash_progress(unsigned done, unsigned total, const std::string& notice) {
@@ -142,18 +168,21 @@ void AppController::show_flash_status(const QString& line, const std::string& no
     window_->set_status_text(notice.empty() ? line : line + "\n" + QString::fromStdString(notice));
 }
 
-void AppController::finish_job(JobKind kind, const JobOutcome& result) {
+void AppController::finish_job(JobKind kind, const JobOutcome& result,
+                               const std::optional<JournalView>& journal) {
     ui::MainWindow& window = *window_;
     window.set_busy(false);
     if (kind == JobKind::FormatMemory)
         window.set_formatting(false);
     if (kind == JobKind::FlashFirmware)
         window.set_flashing(false);
+    if (journal && !journal->notice.empty())
+        job_notices_ << QString::fromStdString(journal->notice);
     if (result) {
         // The record that confirmed the change is the board as it now is:
         // shown as a reading shows it, with no second reading.
         if (*result)
-            show_board_info(**result);
+            show_board_info(**result, journal);
         if (kind == JobKind::WriteSound)
             window.set_progress(1.0f);
         if (kind == JobKind::FlashFirmware)
@@ -165,13 +194,19 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result) {
             window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
             read_board(window.port_name().toStdString());
         window.set_status_kind(ui::STATUS_SUCCESS);
-        window.set_status_text(text(success_text(kind)));
+        window.set_status_text(with_notices(text(success_text(kind))));
     } else if (is_awaiting_firmware(result.error())) {
         // Found by the job's own reading: shown as a reading shows it.
         show_read_failure(result.error());
     } else {
         window.set_status_kind(ui::STATUS_ERROR);
-        window.set_status_text(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error()));
+        window.set_status_text(
+            with_notices(text(TEXT_ERROR_PREFIX) + QString::fromStdString(result.error())));
+        // A change cut short left the board with less than the journal
+        // keeps: read it again, so that « Restaurer les sons » is offered
+        // under the failure that says to use it.
+        if (kind == JobKind::ChangeSounds && !close_pending_)
+            read_board(window.port_name().toStdString(), /*keep_outcome=*/true);
     }
     if (close_pending_)
         emit close_ready();

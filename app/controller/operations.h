@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controller/journal_view.h"
 #include "app/controller/sound_output.h"
 #include "app/doctor/findings.h"
 #include "app/port_entry.h"
@@ -35,15 +36,30 @@ struct Operations {
                                                     const std::optional<board::BoardInfo>& record)>
         analyse_sound;
     // Called on a worker thread with the same inputs; `progress` takes whole
-    // percentages. Gives the record read after the write confirmed it.
+    // percentages, `notice` what the owner must hear that stops nothing (the
+    // sound not recorded in the journal, and why). Gives the record read
+    // after the write confirmed it.
     std::function<Result<board::BoardInfo>(const std::string& port, const std::string& audio_path,
                                            const audio::ConversionOptions& options,
                                            const std::optional<board::BoardInfo>& record,
-                                           std::function<void(std::uint8_t percent)> progress)>
+                                           std::function<void(std::uint8_t percent)> progress,
+                                           std::function<void(const std::string& text)> notice)>
         upload_sound;
     // Called on a worker thread. Gives the record read after the format
-    // confirmed it.
-    std::function<Result<board::BoardInfo>(const std::string& port)> format_board;
+    // confirmed it; `notice` as the write's.
+    std::function<Result<board::BoardInfo>(const std::string& port,
+                                           std::function<void(const std::string& text)> notice)>
+        format_board;
+    // Called on a worker thread after every record read (a reading's, or the
+    // one a job ends with): the reading noted in the journal and what the
+    // window shows of it. Left empty, the window shows no journal.
+    std::function<JournalView(const board::BoardInfo& record)> view_journal;
+    // Called on a worker thread: a remove, a restore or a copy onto the
+    // board on `port`, from the journal. Gives the record read after its
+    // last step; a failure once the board is touched names the remedy.
+    std::function<Result<board::BoardInfo>(const std::string& port, const SoundChange& change,
+                                           const ChangeSteps& steps)>
+        change_sounds;
     // Called on a worker thread with the maker's file to write, nothing for
     // the built-in image; `progress` takes units done and in all, `notice` a
     // text to keep in view while the job runs.

@@ -16,7 +16,15 @@
 
 namespace tovexa::app {
 
-enum class JobKind { ReadInfo, WriteSound, FormatMemory, FlashFirmware, Diagnose, AnalyseSound };
+enum class JobKind {
+    ReadInfo,
+    WriteSound,
+    FormatMemory,
+    FlashFirmware,
+    Diagnose,
+    AnalyseSound,
+    ChangeSounds,  // a remove, a restore or a copy from the journal
+};
 
 // Weak: gives nothing once the window is gone. Dereference on the UI thread only.
 using WindowHandle = QPointer<ui::MainWindow>;

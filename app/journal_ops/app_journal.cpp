@@ -10,8 +10,9 @@ journal::JournalOptions app_journal_options() {
     return options;
 }
 
-AppJournal open_app_journal() {
-    journal::OpenedJournal opened = journal::open_journal(app_journal_options());
+namespace {
+
+AppJournal app_journal_of(journal::OpenedJournal opened) {
     AppJournal result;
     result.notice = std::move(opened.notice);
     if (opened.journal)
@@ -19,6 +20,16 @@ AppJournal open_app_journal() {
     else
         result.unavailable = opened.journal.error();
     return result;
+}
+
+}  // namespace
+
+AppJournal open_app_journal() {
+    return app_journal_of(journal::open_journal(app_journal_options()));
+}
+
+AppJournal open_app_journal_at(const std::string& path) {
+    return app_journal_of(journal::open_journal_at({.path = path}, app_journal_options()));
 }
 
 }  // namespace tovexa::app

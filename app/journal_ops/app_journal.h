@@ -26,6 +26,9 @@ struct AppJournal {
 // carrying version_line().
 AppJournal open_app_journal();
 
+// The journal at `path`, wherever the environment points: a test's own.
+AppJournal open_app_journal_at(const std::string& path);
+
 // The options every journal of the program is opened with.
 journal::JournalOptions app_journal_options();
 

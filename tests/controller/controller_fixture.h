@@ -123,6 +123,11 @@ struct FakeBoard {
     // What the write was given beyond the port and the path.
     std::optional<AnalysisCall> upload_inputs;  // under the mutex
     std::shared_ptr<FakeSpeaker> speaker = std::make_shared<FakeSpeaker>();
+    // The journal's answer on each record read (none: the operation is
+    // left empty), and the changes asked of it, with what they give.
+    std::optional<JournalView> view;
+    std::vector<std::pair<std::string, SoundChange>> changes;  // under the mutex
+    Result<board::BoardInfo> change_result = board::BoardInfo{};
 
     void record(std::string call) {
         std::lock_guard lock(mutex);
@@ -186,7 +191,8 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
     ops.upload_sound = [board](const std::string& port, const std::string& path,
                                const audio::ConversionOptions& options,
                                const std::optional<board::BoardInfo>& record,
-                               std::function<void(std::uint8_t)> progress) {
+                               std::function<void(std::uint8_t)> progress,
+                               std::function<void(const std::string&)>) {
         board->record("upload " + port + " " + path);
         {
             std::lock_guard lock(board->mutex);
@@ -199,7 +205,7 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
         ++board->finished;
         return board->confirmed_or_failure();
     };
-    ops.format_board = [board](const std::string& port) {
+    ops.format_board = [board](const std::string& port, std::function<void(const std::string&)>) {
         board->record("format " + port);
         if (board->gate)
             board->gate->wait();
@@ -219,6 +225,24 @@ inline Operations fake_operations(const std::shared_ptr<FakeBoard>& board) {
             board->gate->wait();
         ++board->finished;
         return board->job_result;
+    };
+    if (board->view) {
+        ops.view_journal = [board](const board::BoardInfo&) {
+            std::lock_guard lock(board->mutex);
+            return *board->view;
+        };
+    }
+    ops.change_sounds = [board](const std::string& port, const SoundChange& change,
+                                const ChangeSteps& steps) {
+        board->record("change " + port);
+        {
+            std::lock_guard lock(board->mutex);
+            board->changes.emplace_back(port, change);
+        }
+        if (steps.step)
+            steps.step("Son 1/1 « a.wav »…");
+        ++board->finished;
+        return board->change_result;
     };
     ops.choose_audio_file = [board] { return board->chosen_file; };
     ops.choose_firmware_file = [board] { return board->chosen_firmware; };

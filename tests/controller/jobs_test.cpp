@@ -19,6 +19,7 @@ void start(AppController& controller, JobKind kind) {
         case JobKind::ReadInfo:
         case JobKind::Diagnose:
         case JobKind::AnalyseSound:
+        case JobKind::ChangeSounds:
             break;
     }
     FAIL() << "not started from a button";

@@ -7,6 +7,7 @@
 
 #include "app/application_operations.h"
 #include "app/controller/app_controller.h"
+#include "app/journal_ops/app_journal.h"
 #include "app/ports/list_ports.h"
 #include "audio/wav_output.h"
 #include "qt_support.h"
@@ -59,8 +60,10 @@ class SelectionFiguresTest : public WindowTest, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        app::Operations operations =
-            app::application_operations(sim::simulated_connector(boards, clock, /*paced=*/false));
+        // A journal of its own, never the user's.
+        app::Operations operations = app::application_operations(
+            sim::simulated_connector(boards, clock, /*paced=*/false),
+            [path = folder / "journal.sqlite"] { return app::open_app_journal_at(path); });
         operations.list_ports = [] {
             return Result<std::vector<app::PortEntry>>(
                 std::vector<app::PortEntry>{app::simulated_port_entry(0)});
@@ -121,8 +124,7 @@ TEST_P(SelectionFiguresTest, FinMinusDebutIsTheLineAndTheList) {
                             ? tenths_after(line, q("Sélection : "))
                             : tenths_after(line, q("Durée sur le bruiteur : "));
     EXPECT_EQ(fields, before) << "Début " << text("start_field").toStdString() << ", Fin "
-                              << text("end_field").toStdString() << ", line "
-                              << line.toStdString();
+                              << text("end_field").toStdString() << ", line " << line.toStdString();
 
     ASSERT_TRUE(enabled("write_button")) << line.toStdString();
     focus("write_button");

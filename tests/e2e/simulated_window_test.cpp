@@ -7,6 +7,7 @@
 
 #include "app/application_operations.h"
 #include "app/controller/app_controller.h"
+#include "app/journal_ops/app_journal.h"
 #include "app/ports/list_ports.h"
 #include "audio/wav_output.h"
 #include "board/frame.h"
@@ -38,8 +39,10 @@ class SimulatedWindowTest : public WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        app::Operations operations =
-            app::application_operations(sim::simulated_connector(boards, clock, /*paced=*/false));
+        // A journal of its own, never the user's.
+        app::Operations operations = app::application_operations(
+            sim::simulated_connector(boards, clock, /*paced=*/false),
+            [path = journal_folder / "journal.sqlite"] { return app::open_app_journal_at(path); });
         operations.list_ports = [count = boards.size()] {
             std::vector<app::PortEntry> ports;
             for (std::size_t k = 0; k < count; ++k)
@@ -60,6 +63,7 @@ protected:
 
     // Jobs run on their own threads; the simulated board answers at once on
     // a clock whose waits cost nothing.
+    const tovexa::testing::ScratchDir journal_folder{"tovexa-carnet"};
     serial::ManualClock clock;
     std::shared_ptr<sim::SimulatedBoard> board =
         std::make_shared<sim::SimulatedBoard>(std::string{}, sim::isp_bootloader_factory());
@@ -168,7 +172,8 @@ TEST_F(SimulatedWindowTest, ABoardLeftInItsBootloaderIsToldAndFlashedBack) {
     board->edit_flash([](sim::Bytes& flash) { std::fill(flash.begin(), flash.end(), 0xFF); });
     click("detect_button");
     ASSERT_TRUE(wait_for([&] { return contract.status_kind() == STATUS_ERROR; }));
-    EXPECT_EQ(text("device_line"), q("Le bruiteur attend son firmware (programmation interrompue ?)"));
+    EXPECT_EQ(text("device_line"),
+              q("Le bruiteur attend son firmware (programmation interrompue ?)"));
     EXPECT_EQ(colour("device_line"), QColor("#8E5A07")) << "amber, on the light window";
     EXPECT_EQ(contract.status_text(),
               q("Le bruiteur attend son firmware (programmation interrompue ?) — programmez-le : "

@@ -39,9 +39,28 @@ protected:
     }
 
     QQuickItem* item(const char* name) const {
-        auto* found = window->findChild<QQuickItem*>(QString::fromLatin1(name));
+        auto* found = find_item(name);
         EXPECT_NE(found, nullptr) << name;
         return found;
+    }
+    // Null when there is none. A view's delegates have no QObject parent:
+    // they are found through the items' tree.
+    QQuickItem* find_item(const char* name) const {
+        const QString wanted = QString::fromLatin1(name);
+        if (auto* found = window->findChild<QQuickItem*>(wanted))
+            return found;
+        return find_in_tree(window->contentItem(), wanted);
+    }
+    static QQuickItem* find_in_tree(QQuickItem* root, const QString& name) {
+        if (root == nullptr)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (auto* found = find_in_tree(child, name))
+                return found;
+        }
+        return nullptr;
     }
     bool enabled(const char* name) const { return item(name)->isEnabled(); }
     bool visible(const char* name) const { return item(name)->isVisible(); }

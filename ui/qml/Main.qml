@@ -12,6 +12,12 @@ ApplicationWindow {
 
     // UI-only state, never touched by the controller.
     property bool format_confirm_open: false
+    // The line whose « Retirer » asks for confirmation; -1 while none does.
+    property int remove_confirm_index: -1
+    property bool restore_confirm_open: false
+    property bool copy_choice_open: false
+    // The control that opened the dialog up, which takes the focus back.
+    property Item opener: null
     property alias current_tab: tab_bar.currentIndex
 
     title: "Tovexa — Ridodore do Rivud 24O"
@@ -44,7 +50,18 @@ ApplicationWindow {
     // A dimming layer is up: the page behind it is disabled, so that no
     // click, focus, key, tooltip or screen-reader action reaches it, and
     // neither shortcuts nor drops act.
-    readonly property bool layer_shown: format_confirm_open || contract.formatting
+    readonly property bool layer_shown: format_confirm_open || remove_confirm_index >= 0
+                                        || restore_confirm_open || copy_choice_open
+                                        || contract.formatting
+    // A line that went away under its dialog (the board read anew) takes
+    // the dialog with it.
+    Connections {
+        target: root.contract
+        function onSounds_changed() {
+            if (root.remove_confirm_index >= root.contract.sounds.length)
+                root.remove_confirm_index = -1
+        }
+    }
 
     WhyDisabled {
         id: reasons
@@ -57,9 +74,16 @@ ApplicationWindow {
         spacing: 0
         enabled: !root.layer_shown
 
-        // Focus comes back from the dialog and the formatting overlay to the
-        // button that opened them.
-        onEnabledChanged: if (enabled) sounds_page.format_button.forceActiveFocus(Qt.TabFocusReason)
+        // Focus comes back from a dialog and the formatting overlay to the
+        // button that opened them (to « Formater la mémoire » when it has
+        // gone, a line removed with its button).
+        onEnabledChanged: {
+            if (!enabled)
+                return
+            const back = root.opener && root.opener.visible ? root.opener : sounds_page.format_button
+            root.opener = null
+            back.forceActiveFocus(Qt.TabFocusReason)
+        }
 
         HoverHandler {
             id: page_pointer
@@ -160,6 +184,18 @@ ApplicationWindow {
                                 contract: root.contract
                                 why: reasons
                                 onFormat_requested: root.format_confirm_open = true
+                                onRemove_requested: (index, from) => {
+                                    root.opener = from
+                                    root.remove_confirm_index = index
+                                }
+                                onRestore_requested: (from) => {
+                                    root.opener = from
+                                    root.restore_confirm_open = true
+                                }
+                                onCopy_requested: (from) => {
+                                    root.opener = from
+                                    root.copy_choice_open = true
+                                }
                             }
                         }
                         PageScroller {
@@ -221,6 +257,53 @@ ApplicationWindow {
         onConfirmed: {
             root.format_confirm_open = false
             contract.format_memory()
+        }
+    }
+
+    ConfirmDialog {
+        objectName: "remove_dialog"
+        visible: root.remove_confirm_index >= 0
+        card_name: "remove_card"
+        cancel_name: "remove_cancel_button"
+        action_name: "remove_confirm_button"
+        title_text: "Retirer ce son ?"
+        message_text: root.contract.remove_messages[root.remove_confirm_index] ?? ""
+        action_text: "Retirer"
+        action_why: reasons.remove(root.remove_confirm_index)
+        onCancelled: root.remove_confirm_index = -1
+        onConfirmed: {
+            const index = root.remove_confirm_index
+            root.remove_confirm_index = -1
+            root.contract.remove_sound(index)
+        }
+    }
+
+    ConfirmDialog {
+        objectName: "restore_dialog"
+        visible: root.restore_confirm_open
+        card_name: "restore_card"
+        cancel_name: "restore_cancel_button"
+        action_name: "restore_confirm_button"
+        title_text: root.contract.restore_label + " ?"
+        message_text: root.contract.restore_message
+        action_text: "Restaurer"
+        action_why: reasons.restore
+        onCancelled: root.restore_confirm_open = false
+        onConfirmed: {
+            root.restore_confirm_open = false
+            root.contract.restore_sounds()
+        }
+    }
+
+    CopyDialog {
+        objectName: "copy_dialog"
+        visible: root.copy_choice_open
+        contract: root.contract
+        reasons: reasons
+        onCancelled: root.copy_choice_open = false
+        onChosen: (ports) => {
+            root.copy_choice_open = false
+            root.contract.copy_sounds(ports)
         }
     }
 

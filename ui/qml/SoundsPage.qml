@@ -14,8 +14,13 @@ ColumnLayout {
     // Focus comes back here when the format dialog or overlay goes away.
     readonly property alias format_button: format_button
 
-    // "Formater la mémoire" only opens the confirmation.
+    // "Formater la mémoire", « Retirer », « Restaurer les sons » and
+    // « Copier ces sons sur… » only open their confirmation; `from` takes the
+    // focus back when it closes.
     signal format_requested()
+    signal remove_requested(int index, Item from)
+    signal restore_requested(Item from)
+    signal copy_requested(Item from)
 
     objectName: "sounds_page"
     spacing: 10
@@ -49,6 +54,7 @@ ColumnLayout {
         Layout.rightMargin: 12
     }
     ListView {
+        id: sounds_list
         objectName: "sounds_list"
         model: page.contract.sounds
         clip: true
@@ -61,11 +67,104 @@ ColumnLayout {
         ScrollBar.vertical: ScrollBar {}
         Accessible.role: Accessible.List
         Accessible.name: "Sons stockés"
-        delegate: ItemDelegate {
+        // A line per sound: the journal's mark once it answered, and
+        // « Retirer » for a sound it keeps.
+        delegate: Item {
+            id: row
+
             required property string modelData
-            text: modelData
+            required property int index
+            readonly property bool kept: page.contract.journal_ready
+                                         && (page.contract.sounds_kept[index] ?? false)
+            // The sound's name, without its length.
+            readonly property string name: modelData.split("  ·  ")[0]
+
             width: ListView.view.width
+            implicitHeight: Math.max(line.implicitHeight, remove_button.implicitHeight) + 8
+            Accessible.role: Accessible.ListItem
+            Accessible.name: page.contract.journal_ready ? modelData + ", " + mark.Accessible.name
+                                                         : modelData
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                spacing: 8
+
+                Label {
+                    id: line
+                    objectName: "sound_line_" + row.index
+                    text: row.modelData
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Accessible.ignored: true
+                }
+                Label {
+                    id: mark
+                    objectName: "sound_mark_" + row.index
+                    visible: page.contract.journal_ready
+                    text: row.kept ? "au carnet" : "pas dans le carnet"
+                    font.pixelSize: 12
+                    color: row.kept ? Palette.on_window(palette.window).device_ready
+                                    : Palette.on_window(palette.window).label
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: row.kept ? "gardé dans le carnet" : "pas dans le carnet"
+                }
+                ActionButton {
+                    id: remove_button
+                    objectName: "remove_button_" + row.index
+                    text: "Retirer"
+                    visible: row.kept
+                    why_disabled: page.why.remove(row.index)
+                    Accessible.name: "Retirer " + row.name
+                    onClicked: page.remove_requested(row.index, remove_button)
+                }
+            }
+        }
+    }
+    // What the journal offers for the board as a whole.
+    ColumnLayout {
+        objectName: "journal_offers"
+        // From the contract, not from the buttons: a button inside a hidden
+        // column is never visible itself.
+        visible: page.contract.restore_offered || page.contract.board_ports.length > 1
+        spacing: 8
+        Layout.fillWidth: true
+        Layout.leftMargin: 12 + 8
+        Layout.rightMargin: 12 + 8
+
+        Label {
+            objectName: "restore_note"
+            text: page.contract.restore_note
+            visible: page.contract.restore_offered && text.length > 0
+            color: Palette.on_window(palette.window).attention
+            wrapMode: Text.WordWrap
+            Layout.fillWidth: true
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
+        }
+        // The buttons go one under the other where the window is too narrow
+        // for both on a line.
+        Flow {
+            spacing: 8
+            Layout.fillWidth: true
+
+            ActionButton {
+                id: restore_button
+                objectName: "restore_button"
+                text: page.contract.restore_label
+                visible: page.contract.restore_offered
+                why_disabled: page.why.restore
+                onClicked: page.restore_requested(restore_button)
+            }
+            ActionButton {
+                id: copy_button
+                objectName: "copy_button"
+                text: "Copier ces sons sur…"
+                visible: page.contract.board_ports.length > 1
+                why_disabled: page.why.copy
+                onClicked: page.copy_requested(copy_button)
+            }
         }
     }
     RowLayout {

@@ -22,6 +22,7 @@ QtObject {
     readonly property string no_sound_text: "Rien à écouter : le fichier n'est pas encore analysé, ou n'a donné aucun son."
     readonly property string reading_text: "Lecture du bruiteur en cours : attendez qu'elle se termine."
     readonly property string analysing_text: "Analyse du fichier en cours : attendez qu'elle se termine."
+    readonly property string journal_wait_text: "Le carnet n'a pas encore répondu pour ce bruiteur."
 
     readonly property string detect: contract.busy ? busy_text : ""
     readonly property string board_action: detect !== "" ? detect
@@ -41,6 +42,19 @@ QtObject {
                                    : ""
     readonly property string format: board_job !== "" ? board_job
                                     : !contract.info_ready ? unread_text : ""
+    // What writes back from the journal: the board read, and the journal's
+    // answer on it.
+    readonly property string change: board_job !== "" ? board_job
+                                    : !contract.info_ready ? unread_text
+                                    : !contract.journal_ready
+                                      ? (contract.journal_problem !== "" ? contract.journal_problem
+                                                                         : journal_wait_text)
+                                    : ""
+    function remove(index) {
+        return change !== "" ? change : (contract.remove_reasons[index] ?? "")
+    }
+    readonly property string restore: change !== "" ? change : contract.restore_reason
+    readonly property string copy: change !== "" ? change : contract.copy_reason
     readonly property string flash: board_job
     readonly property string choose_firmware: board_action
     // What plays can always be stopped; the controller tells when nothing

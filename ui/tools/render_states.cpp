@@ -108,6 +108,14 @@ QByteArray film_peaks(double seconds) {
             static_cast<qsizetype>(pairs.size() * sizeof(std::int16_t))};
 }
 
+// The journal's answer on the board shown: which of its sounds it keeps.
+void journal_answered(MainWindow& w, const QList<bool>& kept, const QStringList& messages) {
+    w.set_sounds_kept(kept);
+    w.set_remove_reasons(QStringList(kept.size(), QString()));
+    w.set_remove_messages(messages);
+    w.set_journal_ready(true);
+}
+
 const QStringList TWO_SOUNDS = {QString::fromUtf8("FT0019_H14.wav  ·  3.5 s"),
                                 QString::fromUtf8("FT0020_H19.wav  ·  2.5 s")};
 const QStringList THREE_SOUNDS =
@@ -159,6 +167,43 @@ std::vector<State> states() {
              w.set_analysis_text(
                  QString::fromUtf8("Sélection : 119.6 s sur 180.0 s · place libre : 119.6 s"));
              w.set_can_listen(true);
+         }},
+        // A remove cut short after its format: one sound of three left, the
+        // journal offering the rest back.
+        {"restore_offered",
+         [](MainWindow& w, QQuickWindow&) {
+             board_read(w, {QString::fromUtf8("FT0019_H14.wav  ·  3.5 s")});
+             journal_answered(w, {true}, {QString()});
+             w.set_board_ports({"/dev/ttyUSB0", "/dev/ttyUSB1"});
+             w.set_board_serials({"KXV-A4611C98", "KXV-B0221E04"});
+             w.set_port_name("/dev/ttyUSB0");
+             w.set_restore_offered(true);
+             w.set_restore_label(QString::fromUtf8("Restaurer les sons"));
+             w.set_restore_note(
+                 QString::fromUtf8("Le carnet garde 3 sons de ce bruiteur ; il en manque 2."));
+             w.set_restore_message(QString::fromUtf8(
+                 "Restauration de 3 sons (« FT0019_H14.wav », « FT0020_H19.wav », "
+                 "« klaxon.mp3 »), après le formatage du bruiteur — environ 7 s."));
+             w.set_copy_message(QString::fromUtf8(
+                 "Les 3 sons que le carnet garde de ce bruiteur (« FT0019_H14.wav », "
+                 "« FT0020_H19.wav », « klaxon.mp3 ») seront écrits sur chaque bruiteur choisi, "
+                 "après son formatage : ce qu'il porte sera effacé — environ 7 s par bruiteur."));
+             w.set_status_kind(tovexa::ui::STATUS_ERROR);
+             w.set_status_text(QString::fromUtf8(
+                 "Erreur : ouverture /dev/ttyUSB0 échouée : No such file or directory — "
+                 "relancez : bouton «\u00A0Restaurer les sons\u00A0»"));
+         }},
+        {"remove_dialog",
+         [](MainWindow& w, QQuickWindow& q) {
+             board_read(w, THREE_SOUNDS);
+             journal_answered(
+                 w, {true, true, false},
+                 {QString::fromUtf8("« FT0019_H14.wav » sera retiré : le bruiteur sera formaté, "
+                                    "puis « FT0020_H19.wav » y sera réécrit depuis le carnet. "
+                                    "Durée : environ 6 s."),
+                  QString(), QString()});
+             w.set_remove_reasons({QString(), QString(), QString()});
+             q.setProperty("remove_confirm_index", 0);
          }},
         {"dialog",
          [](MainWindow& w, QQuickWindow& q) {
