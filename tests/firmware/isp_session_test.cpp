@@ -125,7 +125,9 @@ TEST(FirmwareJob, SpeaksTheHandshakeAndOrderOfCommands) {
 TEST(FirmwareJob, AnEmptyBlockListErasesAndRestartsWithoutProgress) {
     Bench bench;
     const Status status = bench.flash_blocks({});
-    ASSERT_TRUE(status) << status.error();
+    // Nothing runs on an erased part: the restart finds its bootloader.
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), TEXT_LEFT_IN_BOOTLOADER);
     EXPECT_TRUE(bench.progress.empty());
     const auto lines = bench.traffic.written_lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
@@ -278,6 +280,23 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptionCase{
                           "the unit at 0 past the ROM shadow: its sector is erased again", 700}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The first 512 bytes are the boot ROM's while the bootloader runs, so no
+// compare sees them: a copy that spoils the vector table there passes every
+// unit, and only the restart tells, the part staying in its bootloader.
+TEST(FirmwareJob, AVectorTableSpoiltBehindTheRomIsNoSuccess) {
+    for (const std::uint32_t spoilt : {0u, 4u, 0x1Cu}) {
+        sim::IspFaults faults;
+        faults.corrupt_copy_at = spoilt;
+        Bench bench(faults);
+        const Status status = bench.flash();
+        ASSERT_FALSE(status) << "byte " << spoilt;
+        EXPECT_EQ(status.error(), TEXT_LEFT_IN_BOOTLOADER);
+        EXPECT_EQ(bench.progress.size(), 9u) << "every unit compared";
+        EXPECT_TRUE(bench.port_free());
+        EXPECT_EQ(bench.restart(), sim::Program::Bootloader);
+    }
+}
 
 class RefusedImageTable : public ::testing::TestWithParam<testing::RefusedImage> {};
 
