@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "firmware/firmware_image.h"
 #include "firmware/isp_commands.h"
@@ -11,6 +12,7 @@
 #include "recording_connector.h"
 #include "scratch_dir.h"
 #include "scripted_device.h"
+#include "serial/port_hints.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -297,6 +299,40 @@ TEST(FirmwareJob, AVectorTableSpoiltBehindTheRomIsNoSuccess) {
         EXPECT_EQ(bench.restart(), sim::Program::Bootloader);
     }
 }
+
+struct HangupCase {
+    char letter;
+    int nth;
+    friend void PrintTo(const HangupCase& c, std::ostream* os) {
+        *os << "'" << c.letter << "' #" << c.nth;
+    }
+};
+
+class HangupTable : public ::testing::TestWithParam<HangupCase> {};
+
+// The cable pulled as the bootloader takes any of its commands: the job
+// ends at once with the port's failure, never with a success, and does not
+// wait out a time-out.
+TEST_P(HangupTable, EndsTheJobWithThePortsFailure) {
+    sim::IspFaults faults;
+    faults.hangup_at = GetParam().letter;
+    faults.hangup_count = GetParam().nth;
+    Bench bench(faults);
+    const Status status = bench.flash();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), serial::port_failure_text(EIO, {}));
+    EXPECT_LT(bench.progress.size(), 9u);
+    EXPECT_LE(bench.clock.elapsed(), 2s) << "nothing waited for past the pull";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HangupTable,
+    ::testing::Values(HangupCase{'?', 1}, HangupCase{'J', 1}, HangupCase{'U', 1},
+                      HangupCase{'U', 2}, HangupCase{'P', 1}, HangupCase{'E', 1},
+                      HangupCase{'A', 1}, HangupCase{'W', 1}, HangupCase{sim::HANGUP_AT_DATA, 1},
+                      HangupCase{'C', 1}, HangupCase{'M', 1}, HangupCase{'C', 9},
+                      HangupCase{'M', 9}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 class RefusedImageTable : public ::testing::TestWithParam<testing::RefusedImage> {};
 
