@@ -53,8 +53,9 @@ inline constexpr std::size_t INFO_FIELDS = 7;
 
 // Whether a reading may stand without its list of sounds. For showing the
 // board it may: the list is then empty. A reading that decides or confirms
-// a change may not, since an empty list would read as "no sound"; nor may
-// it take for the end of the list a reply that is no entry at all.
+// a change, or reports what the board holds, may not, since an empty list
+// would read as "no sound"; nor may it take for the end of the list a reply
+// that is no entry at all.
 enum class Listing { MayFail, Required };
 
 // Never fails: missing texts are empty, malformed numbers 0.

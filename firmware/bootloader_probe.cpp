@@ -13,11 +13,23 @@ bool bootloader_answers(const serial::Connector& connector, const std::string& p
     // Not the restart into the bootloader: that one puts any part there.
     if (!serial::reset_to_application(*link))
         return false;
-    serial::drain_input(*link);
-    if (!link->write_all(AUTOBAUD))
-        return false;
-    serial::ReplyReader reader(*link);
-    return serial::expect_line(reader, SYNCHRONIZED).ok();
+    auto answers = bootloader_answers_on(*link);
+    return answers && *answers;
+}
+
+Result<bool> bootloader_answers_on(serial::SerialLink& link, serial::Duration wait) {
+    serial::drain_input(link);
+    link.set_timeout(wait);
+    if (auto sent = link.write_all(AUTOBAUD); !sent)
+        return std::move(sent).take_error();
+    serial::ReplyReader reader(link);
+    auto heard = serial::expect_line(reader, SYNCHRONIZED);
+    link.set_timeout(serial::DEFAULT_TIMEOUT);
+    if (heard)
+        return true;
+    if (link.lost())
+        return std::move(heard).take_error();
+    return false;
 }
 
 }  // namespace tovexa::firmware

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/utf8.h"
+#include "firmware/bootloader_probe.h"
 #include "firmware/isp_commands.h"
 #include "serial/serial_link.h"
 
@@ -164,6 +165,19 @@ Status restart_unprotected(ReplyReader& reader) {
     return send_command(reader, unlock_command());
 }
 
+// The compares cannot see the vector table behind the boot ROM: the part
+// restarted into its application tells whether it took the image.
+Status restart_application(serial::SerialLink& link) {
+    if (auto s = serial::reset_to_application(link); !s)
+        return s;
+    auto stayed = bootloader_answers_on(link, START_CHECK_WAIT);
+    if (!stayed)
+        return std::move(stayed).take_error();
+    if (*stayed)
+        return fail(TEXT_LEFT_IN_BOOTLOADER);
+    return {};
+}
+
 }  // namespace
 
 Status send_command(ReplyReader& reader, std::string_view command) {
@@ -253,7 +267,7 @@ Status write_image(const serial::Connector& connector, const std::string& port,
         if (progress)
             progress(k, units);
     }
-    return serial::reset_to_application(*link);
+    return restart_application(*link);
 }
 
 }  // namespace tovexa::firmware

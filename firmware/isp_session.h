@@ -4,6 +4,7 @@
 // one 1 KiB unit at a time from the highest address down, each unit compared
 // with the RAM it was copied from.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +16,18 @@
 #include "serial/reply_reader.h"
 
 namespace tovexa::firmware {
+
+// Every unit compared, yet the part restarted into its application still
+// answers its bootloader: its vector table, in the 512 bytes no compare can
+// see, did not reach the flash whole.
+inline constexpr const char* TEXT_LEFT_IN_BOOTLOADER =
+    "la carte est restée dans son bootloader après la programmation : elle ne démarre pas le "
+    "firmware écrit (table des vecteurs abîmée ?) — relancez la programmation";
+
+// How long the part restarted at the end of a job has to answer as its
+// bootloader would: the boot ROM answers within milliseconds, an application
+// not at all.
+inline constexpr serial::Duration START_CHECK_WAIT = std::chrono::milliseconds(500);
 
 // (units written, units in total), after each unit; never called with 0
 // written, and not at all when there is nothing to write.

@@ -23,6 +23,18 @@ constexpr const char* REQUEST_LIST = "info, listing, header, page, end, format";
 
 constexpr std::uint32_t DEFAULT_CORRUPT_ADDRESS = 5000;
 
+// The bootloader's commands by name, each with the letter it starts with.
+struct IspCommandName {
+    const char* name;
+    char letter;
+};
+constexpr IspCommandName ISP_COMMANDS[] = {
+    {"synchro", '?'}, {"identification", 'J'}, {"unlock", 'U'}, {"prepare", 'P'},
+    {"erase", 'E'},   {"echo", 'A'},           {"write", 'W'},  {"data", HANGUP_AT_DATA},
+    {"copy", 'C'},    {"compare", 'M'}};
+constexpr const char* ISP_COMMAND_LIST =
+    "synchro, identification, unlock, prepare, erase, echo, write, data, copy, compare";
+
 std::optional<std::uint8_t> request_code(std::string_view name) {
     for (const auto& request : REQUESTS) {
         if (name == request.name)
@@ -93,6 +105,20 @@ Setter flag(bool Faults::*field) {
     };
 }
 
+// "NAME" or "NAME:N": the name and the rank N (1 when left out).
+Result<std::pair<std::string_view, int>> name_and_rank(std::string_view value) {
+    const std::size_t colon = value.find(':');
+    std::uint32_t nth = 1;
+    if (colon != std::string_view::npos) {
+        const auto count = whole_number(value.substr(colon + 1));
+        if (!count || *count == 0 || *count > 1'000'000)
+            return fail("« " + std::string(value.substr(colon + 1)) +
+                        " » n'est pas un rang de demande (1, 2, …)");
+        nth = *count;
+    }
+    return std::pair{value.substr(0, colon), static_cast<int>(nth)};
+}
+
 Result<std::uint8_t> request_value(std::string_view value) {
     if (auto code = request_code(value))
         return *code;
@@ -129,20 +155,14 @@ const std::vector<Entry>& table() {
          }},
         {{"hangup", "DEMANDE[:N]", "câble arraché à la (N-ième) réception de cette demande"},
          [](BoardFaults& f, std::string_view value) -> Status {
-             const std::size_t colon = value.find(':');
-             auto code = request_value(value.substr(0, colon));
+             auto named = name_and_rank(value);
+             if (!named)
+                 return std::move(named).take_error();
+             auto code = request_value(named->first);
              if (!code)
                  return std::move(code).take_error();
-             std::uint32_t nth = 1;
-             if (colon != std::string_view::npos) {
-                 const auto count = whole_number(value.substr(colon + 1));
-                 if (!count || *count == 0 || *count > 1'000'000)
-                     return fail("« " + std::string(value.substr(colon + 1)) +
-                                 " » n'est pas un rang de demande (1, 2, …)");
-                 nth = *count;
-             }
              f.board.hangup_at = *code;
-             f.board.hangup_at_count = static_cast<int>(nth);
+             f.board.hangup_at_count = named->second;
              return {};
          }},
         {{"echo", "", "la ligne renvoie ce qu'elle reçoit ; le bruiteur n'entend rien"},
@@ -165,6 +185,22 @@ const std::vector<Entry>& table() {
          [](BoardFaults& f, std::string_view) -> Status {
              f.bootloader.silent = true;
              return {};
+         }},
+        {{"isp-hangup", "COMMANDE[:N]",
+          "câble arraché à la (N-ième) réception de cette commande par le chargeur"},
+         [](BoardFaults& f, std::string_view value) -> Status {
+             auto named = name_and_rank(value);
+             if (!named)
+                 return std::move(named).take_error();
+             for (const auto& command : ISP_COMMANDS) {
+                 if (named->first == command.name) {
+                     f.bootloader.hangup_at = command.letter;
+                     f.bootloader.hangup_count = named->second;
+                     return {};
+                 }
+             }
+             return fail("commande inconnue « " + std::string(named->first) +
+                         " » (connues : " + ISP_COMMAND_LIST + ")");
          }},
         {{"corrupt-copy", "[ADRESSE]", "le chargeur abîme l'octet à cette adresse (5000 sinon)"},
          [](BoardFaults& f, std::string_view value) -> Status {
@@ -232,6 +268,8 @@ Status apply_item(std::string_view item, std::vector<BoardFaults>& faults) {
         return fail(PREFIX + quoted + " : " + std::string(name) + " attend " + entry->name.value +
                     (std::string_view(entry->name.value).starts_with("DEMANDE")
                          ? std::string(" (") + REQUEST_LIST + ")"
+                     : std::string_view(entry->name.value).starts_with("COMMANDE")
+                         ? std::string(" (") + ISP_COMMAND_LIST + ")"
                          : std::string()));
     for (std::size_t index = 0; index < faults.size(); ++index) {
         if (target && *target != index)

@@ -89,6 +89,8 @@ std::vector<Reply> IspBootloader::receive(std::span<const std::uint8_t> bytes) {
         return {};
     for (const std::uint8_t byte : bytes) {
         if (stage_ == Stage::Autobaud) {
+            if (byte == '?' && hangs_up_at('?'))
+                return {};
             if (byte == '?') {
                 answer(faults_.autobaud_reply.value_or("Synchronized\r\n"));
                 stage_ = Stage::Synchronizing;
@@ -147,6 +149,8 @@ void IspBootloader::command(const std::string& line) {
     if (tokens[0].size() != 1)
         return answer_code(IspCode::InvalidCommand);
     const char letter = tokens[0][0];
+    if (hangs_up_at(letter))
+        return;
     if (faults_.command_answer && faults_.command_answer->letter == letter) {
         return answer(faults_.command_answer->reply + "\r\n");
     }
@@ -341,6 +345,8 @@ void IspBootloader::data_line(const std::string& line) {
         return;
     }
 
+    if (hangs_up_at(HANGUP_AT_DATA))
+        return;
     const unsigned sum = std::accumulate(chunk_.begin(), chunk_.end(), 0u);
     const bool good = !chunk_damaged_ && chunk_.size() <= write_remaining_ &&
                       decimal(line) == std::optional<std::uint32_t>(sum);
@@ -361,6 +367,14 @@ void IspBootloader::data_line(const std::string& line) {
     chunk_.clear();
     chunk_lines_ = 0;
     chunk_damaged_ = false;
+}
+
+bool IspBootloader::hangs_up_at(char letter) {
+    if (faults_.hangup_at != letter || --faults_.hangup_count > 0)
+        return false;
+    faults_.hangup_at.reset();
+    board_->pull_cable();
+    return true;
 }
 
 void IspBootloader::answer(std::string_view text) {

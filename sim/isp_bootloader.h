@@ -74,7 +74,14 @@ struct IspFaults {
     // A copy over this flash address stores the byte there with its bits
     // flipped, and still answers 0.
     std::optional<std::uint32_t> corrupt_copy_at;
+    // The cable is pulled as the bootloader receives the `hangup_count`-th
+    // (since it started) command of this letter: '?' the autobaud question,
+    // HANGUP_AT_DATA a data block's checksum line.
+    std::optional<char> hangup_at;
+    int hangup_count = 1;
 };
+
+inline constexpr char HANGUP_AT_DATA = '#';
 
 class IspBootloader final : public Peer {
 public:
@@ -101,6 +108,8 @@ private:
     void data_line(const std::string& line);
     bool prepared_for(std::uint32_t first, std::uint32_t last) const;
 
+    // Pulls the cable when the faults ask for it at this command.
+    bool hangs_up_at(char letter);
     void answer(std::string_view text);
     void answer_code(IspCode code, serial::Duration delay = {});
 

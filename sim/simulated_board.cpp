@@ -139,6 +139,11 @@ void SimulatedBoard::record_request(std::uint8_t code, std::span<const std::uint
     }
 }
 
+void SimulatedBoard::pull_cable() {
+    std::lock_guard lock(mutex_);
+    faults_.unplugged = true;
+}
+
 bool SimulatedBoard::unplugged() const {
     std::lock_guard lock(mutex_);
     return faults_.unplugged;

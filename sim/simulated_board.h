@@ -96,6 +96,8 @@ public:
     void record_request(std::uint8_t code, std::span<const std::uint8_t> payload);
     // Whether the cable has been pulled: the port then fails as a device gone.
     bool unplugged() const;
+    // Pulls it, as a fault of the program running does.
+    void pull_cable();
 
     // The microcontroller's flash, SIM_FLASH_SIZE bytes. `edit_flash` changes
     // it under the lock and saves the board afterwards.

@@ -15,8 +15,10 @@ namespace {
 
 BoardTask info_task(const serial::Connector& connector, InfoRecords* json, bool name_port) {
     return [&connector, json, name_port](const std::string& port, BoardReport& report) -> Status {
+        // What `info` prints is a report of what the board holds: a listing
+        // refused or never ended is no empty board.
         auto info =
-            read_board(connector, port, board::Listing::MayFail, flash_remedy(port, name_port));
+            read_board(connector, port, board::Listing::Required, flash_remedy(port, name_port));
         if (!info)
             return std::move(info).take_error();
         report.name_board(info->serial);

@@ -422,6 +422,54 @@ INSTANTIATE_TEST_SUITE_P(
                     "directory — le TOVEX a été débranché ?\n"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+struct ListingFault {
+    const char* faults;
+    std::string err;
+};
+
+void PrintTo(const ListingFault& c, std::ostream* os) {
+    *os << c.faults;
+}
+
+class ListingFaults : public HeadlessTest, public ::testing::WithParamInterface<ListingFault> {};
+
+// A board that holds a sound but does not list it: `info` says the listing
+// failed, in its lines and in JSON, never « 0 son(s) ».
+TEST_P(ListingFaults, AreNoEmptyBoard) {
+    {
+        sim::SimulatedBoard prepared(state());  // saves every change
+        ASSERT_TRUE(prepared.store_sound(
+            sim::StoredSound{"gardé.wav", 4 * sim::SIM_BLOCK_BYTES, 0, 0x21, 1, 2, 26, 3}));
+    }
+    for (const bool json : {false, true}) {
+        ChildRun run;
+        run.program = TOVEXA_BINARY;
+        run.argv = {TOVEXA_BINARY, "info"};
+        if (json)
+            run.argv.push_back("--json");
+        run.env = {{"TOVEXA_SIMULATOR", state()},
+                   {"TOVEXA_SIMULATOR_FAULTS", std::string(GetParam().faults)}};
+        const ChildResult info = run_child(run, scratch_);
+        EXPECT_EQ(info.exit_status, 1) << info.out;
+        EXPECT_EQ(info.err, "Erreur : " + GetParam().err + "\n");
+        EXPECT_EQ(info.out.find("son(s)"), std::string::npos) << info.out;
+        EXPECT_EQ(info.out.find("\"sounds\""), std::string::npos) << info.out;
+        if (json) {
+            EXPECT_NE(info.out.find("\"error\": \"" + GetParam().err + "\""), std::string::npos)
+                << info.out;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListingFaults,
+    ::testing::Values(ListingFault{"refuse=listing",
+                                   "le bruiteur a répondu à la liste des sons par autre chose "
+                                   "qu'une entrée (1 octet au lieu de 29)"},
+                      ListingFault{"endless-list",
+                                   "liste des sons interminable : plus de 256 entrées"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
 struct RefusalCase {
     const char* why;
     std::vector<sim::StoredSound> stored;

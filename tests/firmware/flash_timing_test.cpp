@@ -8,6 +8,7 @@
 
 #include "firmware/firmware_image.h"
 #include "firmware/firmware_job.h"
+#include "firmware/isp_session.h"
 #include "recording_connector.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_port.h"
@@ -20,7 +21,9 @@ using namespace std::chrono_literals;
 using Seconds = std::chrono::duration<double>;
 
 constexpr double BYTES_PER_SECOND = 115200.0 / 10;  // 8N1
-constexpr auto RESET_WAITS = 20ms + 120ms;          // into the bootloader, back to the application
+// Into the bootloader, back to the application, then the wait for no answer
+// to the question that tells the application started.
+constexpr auto RESET_WAITS = 20ms + 120ms + START_CHECK_WAIT;
 constexpr auto ERASE_WAIT = 8 * sim::ISP_SECTOR_ERASE_DELAY;
 constexpr double ALLOWED_OVER_FLOOR = 0.05;
 

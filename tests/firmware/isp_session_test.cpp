@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "firmware/firmware_image.h"
 #include "firmware/isp_commands.h"
@@ -11,6 +12,7 @@
 #include "recording_connector.h"
 #include "scratch_dir.h"
 #include "scripted_device.h"
+#include "serial/port_hints.h"
 #include "sim/isp_bootloader.h"
 #include "sim/simulated_port.h"
 #include "sim/simulated_port_device.h"
@@ -125,7 +127,9 @@ TEST(FirmwareJob, SpeaksTheHandshakeAndOrderOfCommands) {
 TEST(FirmwareJob, AnEmptyBlockListErasesAndRestartsWithoutProgress) {
     Bench bench;
     const Status status = bench.flash_blocks({});
-    ASSERT_TRUE(status) << status.error();
+    // Nothing runs on an erased part: the restart finds its bootloader.
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), TEXT_LEFT_IN_BOOTLOADER);
     EXPECT_TRUE(bench.progress.empty());
     const auto lines = bench.traffic.written_lines();
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
@@ -277,6 +281,57 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CorruptionCase{"a unit above 0: the unit at 0 is never written", 5000},
                       CorruptionCase{
                           "the unit at 0 past the ROM shadow: its sector is erased again", 700}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The first 512 bytes are the boot ROM's while the bootloader runs, so no
+// compare sees them: a copy that spoils the vector table there passes every
+// unit, and only the restart tells, the part staying in its bootloader.
+TEST(FirmwareJob, AVectorTableSpoiltBehindTheRomIsNoSuccess) {
+    for (const std::uint32_t spoilt : {0u, 4u, 0x1Cu}) {
+        sim::IspFaults faults;
+        faults.corrupt_copy_at = spoilt;
+        Bench bench(faults);
+        const Status status = bench.flash();
+        ASSERT_FALSE(status) << "byte " << spoilt;
+        EXPECT_EQ(status.error(), TEXT_LEFT_IN_BOOTLOADER);
+        EXPECT_EQ(bench.progress.size(), 9u) << "every unit compared";
+        EXPECT_TRUE(bench.port_free());
+        EXPECT_EQ(bench.restart(), sim::Program::Bootloader);
+    }
+}
+
+struct HangupCase {
+    char letter;
+    int nth;
+    friend void PrintTo(const HangupCase& c, std::ostream* os) {
+        *os << "'" << c.letter << "' #" << c.nth;
+    }
+};
+
+class HangupTable : public ::testing::TestWithParam<HangupCase> {};
+
+// The cable pulled as the bootloader takes any of its commands: the job
+// ends at once with the port's failure, never with a success, and does not
+// wait out a time-out.
+TEST_P(HangupTable, EndsTheJobWithThePortsFailure) {
+    sim::IspFaults faults;
+    faults.hangup_at = GetParam().letter;
+    faults.hangup_count = GetParam().nth;
+    Bench bench(faults);
+    const Status status = bench.flash();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), serial::port_failure_text(EIO, {}));
+    EXPECT_LT(bench.progress.size(), 9u);
+    EXPECT_LE(bench.clock.elapsed(), 2s) << "nothing waited for past the pull";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HangupTable,
+    ::testing::Values(HangupCase{'?', 1}, HangupCase{'J', 1}, HangupCase{'U', 1},
+                      HangupCase{'U', 2}, HangupCase{'P', 1}, HangupCase{'E', 1},
+                      HangupCase{'A', 1}, HangupCase{'W', 1}, HangupCase{sim::HANGUP_AT_DATA, 1},
+                      HangupCase{'C', 1}, HangupCase{'M', 1}, HangupCase{'C', 9},
+                      HangupCase{'M', 9}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 class RefusedImageTable : public ::testing::TestWithParam<testing::RefusedImage> {};

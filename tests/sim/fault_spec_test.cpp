@@ -72,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
                      return f[0].bootloader.silent && !f[1].bootloader.silent &&
                             f[1].bootloader.corrupt_copy_at == 5000u &&
                             f[0].board.start_in_bootloader == ALWAYS;
+                 }},
+        SpecCase{"the cable pulled at a bootloader command", "isp-hangup=copy:3@1,isp-hangup=data@2",
+                 2,
+                 [](const std::vector<BoardFaults>& f) {
+                     return f[0].bootloader.hangup_at == 'C' && f[0].bootloader.hangup_count == 3 &&
+                            f[1].bootloader.hangup_at == sim::HANGUP_AT_DATA &&
+                            f[1].bootloader.hangup_count == 1;
                  }}));
 
 struct RefusedCase {
@@ -95,7 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "TOVEXA_SIMULATOR_FAULTS : défaut inconnu « sillence » (connus : silence, "
                     "stray, checksum, oversize, cut, slow, only, refuse, hangup, echo, noise, "
                     "noise-with-replies, endless-list, forget-sound, skip-erase, port-held, "
-                    "bootloader, isp-silence, corrupt-copy)"},
+                    "bootloader, isp-silence, isp-hangup, corrupt-copy)"},
+        RefusedCase{"an unknown bootloader command", "isp-hangup=efface",
+                    "TOVEXA_SIMULATOR_FAULTS : « isp-hangup=efface » : commande inconnue "
+                    "« efface » (connues : synchro, identification, unlock, prepare, erase, echo, "
+                    "write, data, copy, compare)"},
         RefusedCase{"an unknown request", "hangup=lisitng",
                     "TOVEXA_SIMULATOR_FAULTS : « hangup=lisitng » : demande inconnue « lisitng » "
                     "(connues : info, listing, header, page, end, format)"},
