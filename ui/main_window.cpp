@@ -144,6 +144,7 @@ void MainWindow::set_selection_notice(const QString& value) {
 }
 void MainWindow::set_analysing(bool value) {
     assign(this, analysing_, value, &MainWindow::analysing_changed);
+}
 void MainWindow::set_journal_ready(bool value) {
     assign(this, journal_ready_, value, &MainWindow::journal_ready_changed);
 }
