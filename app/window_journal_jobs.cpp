@@ -56,7 +56,8 @@ Result<board::BoardInfo> change_in_journal(const serial::Connector& connector,
     tell_opening(opened, steps.notice);
     if (!opened.journal)
         return fail(opened.unavailable);
-    ChangeProgress progress{steps.step, steps.percent, steps.notice};
+    ChangeProgress progress{
+        .board_read = {}, .step = steps.step, .percent = steps.percent, .notice = steps.notice};
     ChangeOptions options;
     options.remedy = RESTORE_REMEDY_WINDOW;
     options.silence_check = awaits_firmware_check(connector, port);
@@ -74,8 +75,8 @@ Result<board::BoardInfo> change_in_journal(const serial::Connector& connector,
             done = remove_sound(connector, port, journal, change.place, progress, approve, options);
             break;
         case ChangeKind::Restore:
-            done = restore_sounds(connector, port, journal, change.from, progress, approve,
-                                  options);
+            done =
+                restore_sounds(connector, port, journal, change.from, progress, approve, options);
             break;
         case ChangeKind::Copy:
             if (!change.from)
