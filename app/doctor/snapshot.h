@@ -87,6 +87,7 @@ struct KernelModule {
 enum class RuleFileKind {
     Rules,       // a file with something in it, which udev reads
     Empty,       // a file with nothing in it
+    NoRules,     // a file of comments and blank lines only
     NullDevice,  // /dev/null
     Missing,     // a link that leads to no file
 };

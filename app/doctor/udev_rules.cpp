@@ -27,6 +27,9 @@ std::string masking_file(const UdevRuleFile& file) {
         case RuleFileKind::Empty:
             what = "un fichier vide";
             break;
+        case RuleFileKind::NoRules:
+            what = "un fichier sans règle";
+            break;
         case RuleFileKind::NullDevice:
             what = "/dev/null";
             break;
