@@ -134,13 +134,21 @@ struct RemedyCase {
     const char* why;
     void (*build)(const FakeTree& tree);
     Account account;
+    std::vector<PortEntry> ports = {tovex_on("/dev/ttyUSB0")};
 };
 void PrintTo(const RemedyCase& c, std::ostream* os) {
     *os << c.why;
 }
 
-std::vector<std::string> lines_for(const FakeTree& tree, const User& user) {
-    return lines_of(diagnose(read_linux_snapshot(tree.root(), user, {tovex_on("/dev/ttyUSB0")})));
+std::vector<std::string> lines_for(const FakeTree& tree, const User& user,
+                                   const std::vector<PortEntry>& ports) {
+    return lines_of(diagnose(read_linux_snapshot(tree.root(), user, ports)));
+}
+
+// A second TOVEX at 1-1.3, on /dev/ttyUSB1.
+void second_tovex(const FakeTree& tree) {
+    tree.usb_device("1-1.3", "1a86:7523", "ch341", "ttyUSB1");
+    tree.node("/dev/ttyUSB1", 0660);
 }
 
 std::string all(const std::vector<std::string>& lines) {
@@ -161,7 +169,7 @@ TEST_P(Remedies, OnceDoneLeaveNothingToDo) {
     GetParam().build(tree);
     User user = user_for(account);
 
-    const std::vector<std::string> before = lines_for(tree, user);
+    const std::vector<std::string> before = lines_for(tree, user, GetParam().ports);
     bool something_to_do = false;
     for (const std::string& line : before) {
         if (line.starts_with("OK : "))
@@ -171,7 +179,7 @@ TEST_P(Remedies, OnceDoneLeaveNothingToDo) {
     }
     ASSERT_TRUE(something_to_do) << "the case's system needs nothing:" << all(before);
 
-    const std::vector<std::string> after = lines_for(tree, user);
+    const std::vector<std::string> after = lines_for(tree, user, GetParam().ports);
     for (const std::string& line : after)
         EXPECT_TRUE(line.starts_with("OK : "))
             << line << "\nbefore the remedies:" << all(before) << "\nafter:" << all(after);
@@ -228,7 +236,36 @@ INSTANTIATE_TEST_SUITE_P(
                        tree.write(PACKAGE_RULE, shipped_rule());
                        tree.process(700, "minicom", {"/dev/ttyUSB0"});
                    },
-                   Account::InDialout}),
+                   Account::InDialout},
+        RemedyCase{"two TOVEX, a regular file where the second's node should be",
+                   [](const FakeTree& tree) {
+                       tree.write(PACKAGE_RULE, shipped_rule());
+                       tree.usb_device("1-1.3", "1a86:7523", "ch341", "ttyUSB1");
+                       tree.write("/dev/ttyUSB1", "AT\n");
+                   },
+                   Account::InDialout,
+                   {tovex_on("/dev/ttyUSB0"), tovex_on("/dev/ttyUSB1")}},
+        RemedyCase{"two TOVEX, an account outside their group, and a mask",
+                   [](const FakeTree& tree) {
+                       second_tovex(tree);
+                       tree.write(PACKAGE_RULE, shipped_rule());
+                       tree.write(RUN_RULE, "# off\n");
+                   },
+                   Account::Outsider,
+                   {tovex_on("/dev/ttyUSB0"), tovex_on("/dev/ttyUSB1")}},
+        RemedyCase{"another adapter held by a program beside a TOVEX held by another",
+                   [](const FakeTree& tree) {
+                       tree.write(PACKAGE_RULE, shipped_rule());
+                       tree.usb_device("1-1.3", "0403:6001", "ftdi_sio", "ttyUSB1");
+                       tree.write("/sys/bus/usb/devices/1-1.3/product", "FT232R USB UART\n");
+                       tree.node("/dev/ttyUSB1", 0660);
+                       tree.process(701, "gpsd", {"/dev/ttyUSB1"});
+                       tree.process(702, "screen", {"/dev/ttyUSB0"});
+                   },
+                   Account::InDialout,
+                   {tovex_on("/dev/ttyUSB0"),
+                    {"/dev/ttyUSB1", PortKind::Usb, 0x0403, 0x6001, std::nullopt, "FTDI",
+                     "FT232R USB UART"}}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
