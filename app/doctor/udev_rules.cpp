@@ -103,8 +103,8 @@ Finding rule_finding(const SystemSnapshot& snapshot) {
         const std::vector<const UdevRuleFile*> masks(files.begin(), behind);
         std::string masked_by;
         for (const UdevRuleFile* mask : masks)
-            masked_by += (masked_by.empty() ? "" : ", et par ") + mask->path + ", " +
-                         masking_file(*mask);
+            masked_by +=
+                (masked_by.empty() ? "" : ", et par ") + mask->path + ", " + masking_file(*mask);
         return {Severity::Notice, "Règle udev " + (*behind)->path + " masquée par " + masked_by +
                                       " : udev ne lit pas la règle — " + removal(masks) +
                                       ", puis sudo udevadm control --reload et sudo udevadm "

@@ -76,7 +76,8 @@ void copy_rule(const FakeTree& tree, std::string path) {
 // that are missing, never one where something else stands. What the rule's
 // uaccess then gives the session's user is logind's doing, left out here.
 void replug(const FakeTree& tree) {
-    for (const auto& entry : fs::recursive_directory_iterator(tree.root() / "sys/bus/usb/devices")) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(tree.root() / "sys/bus/usb/devices")) {
         const std::string name = entry.path().filename().string();
         if (entry.path().parent_path().filename() != "tty")
             continue;
