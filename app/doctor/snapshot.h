@@ -50,7 +50,7 @@ struct AclEntry {
 };
 
 // What stands at a device node's path.
-enum class NodeKind { Missing, CharacterDevice, RegularFile, Directory, Other };
+enum class NodeKind { Missing, CharacterDevice, RegularFile, Directory, DanglingLink, Other };
 
 // A serial port's device node.
 struct DeviceNode {

@@ -226,6 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                        tree.write("/dev/ttyUSB0", "AT\n");
                    },
                    Account::InDialout},
+        RemedyCase{"a link to no file where the TOVEX's node should be",
+                   [](const FakeTree& tree) {
+                       tree.write(PACKAGE_RULE, shipped_rule());
+                       std::filesystem::remove(tree.root() / "dev/ttyUSB0");
+                       tree.link("/dev/ttyUSB0", "ttyACM0");
+                   },
+                   Account::InDialout},
         RemedyCase{"a folder where another port's node would be",
                    [](const FakeTree& tree) {
                        tree.write(PACKAGE_RULE, shipped_rule());
