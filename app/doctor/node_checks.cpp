@@ -124,6 +124,8 @@ std::string not_a_port(const DeviceNode& node, const std::string& consequence) {
         what =
             "un fichier ordinaire, laissé sans doute par une commande qui y écrivait quand "
             "rien n'y était branché";
+    else if (node.kind == NodeKind::DanglingLink)
+        what = "un lien qui ne mène à aucun fichier";
     else if (node.kind == NodeKind::Directory) {
         what = "un dossier";
         removal = "sudo rm -r ";

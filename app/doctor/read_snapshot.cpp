@@ -139,8 +139,12 @@ DeviceNode read_node(const fs::path& root, const std::string& path) {
     DeviceNode node;
     node.path = path;
     struct stat facts {};
-    if (::stat(under(root, path).c_str(), &facts) != 0)
+    if (::stat(under(root, path).c_str(), &facts) != 0) {
+        // A link that leads nowhere still takes the name from the node.
+        if (::lstat(under(root, path).c_str(), &facts) == 0)
+            node.kind = NodeKind::DanglingLink;
         return node;
+    }
     node.kind = kind_of(facts.st_mode);
     node.uid = facts.st_uid;
     node.gid = facts.st_gid;

@@ -47,6 +47,20 @@ std::vector<std::uint16_t> wch_products_named(const fs::path& file) {
     return products;
 }
 
+// Whether udev finds a rule in `file`: a line that, blanks at its start
+// left out, is neither empty nor a comment. A file without one is what
+// an administrator leaves who turns a rule off by emptying or commenting
+// it, and it hides every later file of its name all the same.
+bool holds_rules(const fs::path& file) {
+    std::ifstream rules(file);
+    for (std::string line; std::getline(rules, line);) {
+        const std::size_t start = line.find_first_not_of(" \t\r");
+        if (start != std::string::npos && line[start] != '#')
+            return true;
+    }
+    return false;
+}
+
 // How many links the kernel follows before it gives up with ELOOP.
 constexpr int MAX_LINKS = 40;
 
@@ -74,6 +88,8 @@ std::pair<RuleFileKind, fs::path> open_like_udev(const fs::path& root, std::stri
             return {RuleFileKind::NullDevice, {}};
         if (S_ISREG(facts.st_mode) && facts.st_size == 0)
             return {RuleFileKind::Empty, {}};
+        if (S_ISREG(facts.st_mode) && !holds_rules(file))
+            return {RuleFileKind::NoRules, {}};
         return {RuleFileKind::Rules, file};
     }
     return {RuleFileKind::Missing, {}};

@@ -50,7 +50,7 @@ struct AclEntry {
 };
 
 // What stands at a device node's path.
-enum class NodeKind { Missing, CharacterDevice, RegularFile, Directory, Other };
+enum class NodeKind { Missing, CharacterDevice, RegularFile, Directory, DanglingLink, Other };
 
 // A serial port's device node.
 struct DeviceNode {
@@ -87,6 +87,7 @@ struct KernelModule {
 enum class RuleFileKind {
     Rules,       // a file with something in it, which udev reads
     Empty,       // a file with nothing in it
+    NoRules,     // a file of comments and blank lines only
     NullDevice,  // /dev/null
     Missing,     // a link that leads to no file
 };

@@ -27,6 +27,9 @@ std::string masking_file(const UdevRuleFile& file) {
         case RuleFileKind::Empty:
             what = "un fichier vide";
             break;
+        case RuleFileKind::NoRules:
+            what = "un fichier sans règle";
+            break;
         case RuleFileKind::NullDevice:
             what = "/dev/null";
             break;
@@ -43,8 +46,15 @@ std::string masking_file(const UdevRuleFile& file) {
     return "un lien vers " + *file.link_target + ", " + what;
 }
 
-std::string removal(const std::string& path) {
-    return "supprimez " + path + " (sudo rm " + path + ")";
+// "supprimez A et B (sudo rm A B)"
+std::string removal(const std::vector<const UdevRuleFile*>& files) {
+    std::string named;
+    std::string paths;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        named += (i == 0 ? "" : i + 1 == files.size() ? " et " : ", ") + files[i]->path;
+        paths += " " + files[i]->path;
+    }
+    return "supprimez " + named + " (sudo rm" + paths + ")";
 }
 
 }  // namespace
@@ -87,15 +97,22 @@ Finding rule_finding(const SystemSnapshot& snapshot) {
     const auto behind = std::find_if(files.begin(), files.end(), [](const UdevRuleFile* file) {
         return file->kind == RuleFileKind::Rules;
     });
-    if (behind != files.end())
-        return {Severity::Notice, "Règle udev " + (*behind)->path + " masquée par " + first.path +
-                                      ", " + masking_file(first) +
-                                      " : udev ne lit pas la règle — " + removal(first.path) +
+    // Every mask ahead of the rule has to go: the next one would hide it
+    // as well.
+    if (behind != files.end()) {
+        const std::vector<const UdevRuleFile*> masks(files.begin(), behind);
+        std::string masked_by;
+        for (const UdevRuleFile* mask : masks)
+            masked_by +=
+                (masked_by.empty() ? "" : ", et par ") + mask->path + ", " + masking_file(*mask);
+        return {Severity::Notice, "Règle udev " + (*behind)->path + " masquée par " + masked_by +
+                                      " : udev ne lit pas la règle — " + removal(masks) +
                                       ", puis sudo udevadm control --reload et sudo udevadm "
                                       "trigger (voir le README)."};
+    }
     return {Severity::Notice,
             std::string("Règle udev ") + RULE_FILE_NAME + " absente, et " + first.path + ", " +
-                masking_file(first) + ", en tient la place — " + removal(first.path) +
+                masking_file(first) + ", en tient la place — " + removal({&first}) +
                 ", puis copiez la règle dans /etc/udev/rules.d/, sudo udevadm control --reload "
                 "et sudo udevadm trigger (voir le README) : elle donne le port à l'utilisateur "
                 "connecté et écarte ModemManager."};

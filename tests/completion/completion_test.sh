@@ -24,7 +24,7 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cd "$folder" || exit 1
 touch 'alarm [v2].wav' 'alarm 2.wav' 'my song.wav' 'take:1.wav' 'take:2.wav' -- '-loud.wav' \
-  'fw [old].hex' 'fw.txt' 'a:b.wav' 'back\slash.wav'
+  'fw [old].hex' 'fw.txt' 'a:b.wav' 'back\slash.wav' "l'alarme du matin.wav" 'say "hi".wav'
 mkdir 'fw dir'
 
 failures=0
@@ -155,10 +155,16 @@ typed() {
   python3 "$type_tab" "$folder" "$setup" "$@"
 }
 lines=('tovexa write a:b' 'tovexa write take:1' "tovexa write 'take:1" 'tovexa write a\:b'
-  'tovexa my' 'tovexa wr' 'tovexa write my\ song.wav --fade-in 1 --tra')
+  'tovexa my' 'tovexa wr' 'tovexa write my\ song.wav --fade-in 1 --tra'
+  "tovexa write l\\'al" "tovexa l\\'al" 'tovexa write "say \"h'
+  'tovexa write say\ \"h' 'tovexa write back\\s' 'tovexa convert x -o "back\\s')
 expected=('[tovexa write a:b.wav ]' '[tovexa write take:1.wav ]' "[tovexa write 'take:1.wav' ]"
   '[tovexa write a\:b.wav ]' '[tovexa my\ song.wav ]' '[tovexa write ]'
-  '[tovexa write my\ song.wav --fade-in 1 --trace ]')
+  '[tovexa write my\ song.wav --fade-in 1 --trace ]'
+  "[tovexa write l\\'alarme\\ du\\ matin.wav ]" "[tovexa l\\'alarme\\ du\\ matin.wav ]"
+  '[tovexa write "say \"hi\".wav" ]'
+  '[tovexa write say\ \"hi\".wav ]' '[tovexa write back\\slash.wav ]'
+  '[tovexa convert x -o "back\\slash.wav" ]')
 if command -v python3 >/dev/null; then
   for library in "${libraries[@]}"; do
     mapfile -t got < <(typed "$library" "${lines[@]}")

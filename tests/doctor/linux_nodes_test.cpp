@@ -157,6 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "branché : l'adaptateur qui recevra ce nom n'aura pas de port — supprimez-le "
                    "(sudo rm /dev/ttyUSB0).",
                    RULE_ABSENT}},
+        // The kernel makes no node where a link stands: replugging is no way out.
+        LinuxCase{"a link to no file where the TOVEX's node should be",
+                  [](const FakeTree& tree) {
+                      tree.usb_device("1-1.2", "1a86:7523", "ch341", "ttyUSB0");
+                      tree.link("/dev/ttyUSB0", "ttyACM0");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"PROBLÈME : /dev/ttyUSB0 n'est pas un port série mais un lien qui ne mène à "
+                   "aucun fichier — supprimez-le (sudo rm /dev/ttyUSB0), puis débranchez le TOVEX "
+                   "et rebranchez-le.",
+                   RULE_ABSENT}},
         LinuxCase{"a folder where the TOVEX's node should be",
                   [](const FakeTree& tree) {
                       tree.usb_device("1-1.2", "1a86:7523", "ch341", "ttyUSB0");

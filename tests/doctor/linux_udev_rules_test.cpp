@@ -91,6 +91,41 @@ INSTANTIATE_TEST_SUITE_P(
                   {masked_by(ETC_RULE,
                              "un lien vers /home/alice/a\\u{a}\\u{1b}[2Jb, qui ne mène à aucun "
                              "fichier")}},
+        // udev reads such a file, finds no rule in it, and reads no other
+        // file of its name: the usual way to turn a rule off.
+        LinuxCase{"a file of comments and blank lines in /etc masks it",
+                  [](const FakeTree& tree) {
+                      with_package_rule(tree);
+                      tree.write(ETC_RULE, "# turned off\n\n   \n\t# here too\n");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {masked_by(ETC_RULE, "un fichier sans règle")}},
+        LinuxCase{"a file of one line feed in /run masks it",
+                  [](const FakeTree& tree) {
+                      with_package_rule(tree);
+                      tree.write(RUN_RULE, "\n");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {masked_by(RUN_RULE, "un fichier sans règle")}},
+        LinuxCase{"a link to a file of comments masks it",
+                  [](const FakeTree& tree) {
+                      with_package_rule(tree);
+                      tree.write("/etc/udev/off.rules.txt", "# nothing\n");
+                      tree.link(ETC_RULE, "../off.rules.txt");
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {masked_by(ETC_RULE, "un lien vers ../off.rules.txt, un fichier sans règle")}},
+        LinuxCase{"a rule after a comment is read",
+                  [](const FakeTree& tree) {
+                      with_package_rule(tree);
+                      tree.write(ETC_RULE, "# mine\n\n" + shipped_rule());
+                  },
+                  Account::InDialout,
+                  {tovex_on("/dev/ttyUSB0")},
+                  {"OK : Règle udev installée : " + ETC_RULE + "."}},
         LinuxCase{"an empty file in /run masks it",
                   [](const FakeTree& tree) {
                       with_package_rule(tree);
