@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -152,6 +153,11 @@ int run_command_line(int argc, char** argv) {
         case Mode::Version:
             return print_and_succeed(version_line());
         case Mode::Headless: {
+            // A file size limit (`ulimit -f`) met by an output or a trace then
+            // fails that write, said and cleaned up as a full disk is, instead
+            // of ending the process with the file half-written beside its
+            // destination.
+            std::signal(SIGXFSZ, SIG_IGN);
             auto connector = application_connector();
             if (!connector)
                 return usage_error("Erreur : " + connector.error());
