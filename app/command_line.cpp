@@ -23,6 +23,7 @@
 #include "app/standard_streams.h"
 #include "app/trace_session.h"
 #include "app/version.h"
+#include "common/utf8.h"
 
 namespace tovexa::app {
 namespace {
@@ -166,7 +167,7 @@ int run_command_line(int argc, char** argv) {
         case Mode::UnknownVerb:
             return usage_error(unknown_verb_text(arguments[1]));
         case Mode::NoSuchFile:
-            return usage_error(std::string("Erreur : « ") + arguments[1] +
+            return usage_error("Erreur : « " + with_controls_escaped(arguments[1]) +
                                " » ne nomme aucun fichier — tovexa --help");
         case Mode::Window:
             break;

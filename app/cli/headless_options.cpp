@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/sound_selection.h"
+#include "common/utf8.h"
 
 namespace tovexa::app {
 namespace {
@@ -59,7 +60,8 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString name = unknown.first();
-        const std::string typed = typed_option(name, arguments);
+        // Shown escaped, as every name the user did not see typed may be.
+        const std::string typed = with_controls_escaped(typed_option(name, arguments));
         std::string reason = "option inconnue : " + typed;
         // Likely a file whose name starts with a dash.
         if (*entry.operands && !is_any_verbs_option(name)) {
@@ -193,7 +195,7 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
                 verb,
                 "--" + std::string(name) +
                     " attend des secondes (12.5), mm:ss.s (1:02.5) ou h:mm:ss (1:50:00), pas « " +
-                    text + " »");
+                    with_controls_escaped(text) + " »");
         // Past this no sound can be decoded, and the time could not be
         // counted in samples as typed.
         if (**value > audio::MOST_SECONDS)
@@ -225,7 +227,8 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     if (static_cast<std::size_t>(operands.size()) < wanted)
         return usage_error(verb, std::string(entry.operands) + " manquant");
     if (static_cast<std::size_t>(operands.size()) > wanted)
-        return usage_error(verb, "argument en trop : " + to_bytes(operands[wanted]));
+        return usage_error(verb,
+                           "argument en trop : " + with_controls_escaped(to_bytes(operands[wanted])));
     if (wanted)
         options.file = to_bytes(operands.first());
     for (const OptionEntry& option : entry.options) {
