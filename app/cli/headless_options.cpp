@@ -80,6 +80,20 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
                 return "valeur manquante après " + option_flag(*option);
         }
     }
+    // The parser's last complaint: "--json=1", a value for an option that
+    // takes none.
+    for (const std::string_view argument : arguments) {
+        if (argument == "--")
+            break;
+        const std::size_t equals = argument.find('=');
+        const std::size_t name_at = argument.find_first_not_of('-');
+        if (equals == std::string_view::npos || name_at == 0 || name_at > 2 || name_at > equals)
+            continue;
+        const std::string name(argument.substr(name_at, equals - name_at));
+        if (const OptionEntry* option = option_named(entry, from_bytes(name.c_str()));
+            option && !option->value_name)
+            return option_flag(*option) + " ne prend pas de valeur";
+    }
     return "arguments invalides";
 }
 

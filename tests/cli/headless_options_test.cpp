@@ -213,6 +213,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "Erreur : tovexa write : --start attend des secondes (12.5), mm:ss.s (1:02.5) ou "
                 "h:mm:ss (1:50:00), pas « 1\\u{d}2 »\n" +
                     WRITE_USAGE},
+        Refusal{"a value given to an option that takes none",
+                Verb::Info,
+                {"--json=1"},
+                "Erreur : tovexa info : --json ne prend pas de valeur\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"a value given to --yes",
+                Verb::Format,
+                {"-yes=non"},
+                "Erreur : tovexa format : --yes ne prend pas de valeur\n"
+                "Usage : tovexa format [--port PORT]… [--all] --yes"},
         Refusal{"a conversion without its output",
                 Verb::Convert,
                 {"son.mp3", "--normalize"},
