@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "app/standard_streams.h"
 #include "app/trace_session.h"
 #include "app/version.h"
+#include "common/utf8.h"
 
 namespace tovexa::app {
 namespace {
@@ -152,6 +154,11 @@ int run_command_line(int argc, char** argv) {
         case Mode::Version:
             return print_and_succeed(version_line());
         case Mode::Headless: {
+            // A file size limit (`ulimit -f`) met by an output or a trace then
+            // fails that write, said and cleaned up as a full disk is, instead
+            // of ending the process with the file half-written beside its
+            // destination.
+            std::signal(SIGXFSZ, SIG_IGN);
             auto connector = application_connector();
             if (!connector)
                 return usage_error("Erreur : " + connector.error());
@@ -160,7 +167,7 @@ int run_command_line(int argc, char** argv) {
         case Mode::UnknownVerb:
             return usage_error(unknown_verb_text(arguments[1]));
         case Mode::NoSuchFile:
-            return usage_error(std::string("Erreur : « ") + arguments[1] +
+            return usage_error("Erreur : « " + with_controls_escaped(arguments[1]) +
                                " » ne nomme aucun fichier — tovexa --help");
         case Mode::Window:
             break;

@@ -141,6 +141,19 @@ private:
     std::int64_t sent_ = 0;
 };
 
+// The rule the system keeps for links in a folder every user may write to
+// (/tmp): a link left there by another user than the folder's owner may
+// lead to any file of ours, and is followed for nobody else.
+bool planted_link(const std::string& path, const struct stat& link) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat shared {};
+    if (::stat(folder.c_str(), &shared) != 0)
+        return false;
+    const bool everyones = (shared.st_mode & S_ISVTX) != 0 && (shared.st_mode & S_IWOTH) != 0;
+    return everyones && link.st_uid != ::geteuid() && link.st_uid != shared.st_uid;
+}
+
 // Where writing `path` lands: the file a chain of symbolic links ends at
 // (created there if it does not exist yet), so that the links stay links.
 Result<std::string> link_target(std::string path) {
@@ -148,6 +161,10 @@ Result<std::string> link_target(std::string path) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
             return path;
+        if (planted_link(path, info))
+            return fail("écriture audio : " + path +
+                        " est un lien laissé par un autre utilisateur dans un dossier partagé : "
+                        "il n'est pas suivi ; choisissez un autre nom");
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
         if (length < 0)
@@ -205,6 +222,10 @@ Status write_wav_stream(std::span<const std::int16_t> samples, int fd) {
 }
 
 Status write_wav_file(std::span<const std::int16_t> samples, const std::string& named) {
+    // Before anything is opened through the links, a device included.
+    auto target = link_target(named);
+    if (!target)
+        return std::move(target).take_error();
     // A pipe or a device, however named: /dev/stdout links to a name such as
     // "pipe:[1234]", which no file stands beside.
     if (struct stat reached {}; ::stat(named.c_str(), &reached) == 0 &&
@@ -214,9 +235,6 @@ Status write_wav_file(std::span<const std::int16_t> samples, const std::string& 
             return system_failure();
         return write_wav_stream(samples, device.get());
     }
-    auto target = link_target(named);
-    if (!target)
-        return std::move(target).take_error();
     const std::string& path = *target;
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;

@@ -32,7 +32,9 @@ bool names_open_file(const std::string& output, int fd);
 // Whole or not at all: written to a temporary file in the same folder, then
 // renamed over `path`; on any failure the temporary file is removed and
 // whatever was at `path` stays. A symbolic link is written through: the file
-// it leads to is replaced, the link stays. A file replaced keeps its
+// it leads to is replaced, the link stays. A link that another user than the folder's
+// owner left in a folder everyone may write to (/tmp) is refused, as the
+// system refuses to write through it. A file replaced keeps its
 // permissions (and its owner and group where the system allows). A path
 // naming a device or a named pipe is written to directly, as
 // write_wav_stream does.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "audio/sound_selection.h"
+#include "common/utf8.h"
 
 namespace tovexa::app {
 namespace {
@@ -59,7 +60,8 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) {
         const QString name = unknown.first();
-        const std::string typed = typed_option(name, arguments);
+        // Shown escaped, as every name the user did not see typed may be.
+        const std::string typed = with_controls_escaped(typed_option(name, arguments));
         std::string reason = "option inconnue : " + typed;
         // Likely a file whose name starts with a dash.
         if (*entry.operands && !is_any_verbs_option(name)) {
@@ -77,6 +79,20 @@ std::string reason_for(const VerbEntry& entry, const QCommandLineParser& parser,
             if (const OptionEntry* option = option_named(entry, from_bytes(last.data() + name_at)))
                 return "valeur manquante après " + option_flag(*option);
         }
+    }
+    // The parser's last complaint: "--json=1", a value for an option that
+    // takes none.
+    for (const std::string_view argument : arguments) {
+        if (argument == "--")
+            break;
+        const std::size_t equals = argument.find('=');
+        const std::size_t name_at = argument.find_first_not_of('-');
+        if (equals == std::string_view::npos || name_at == 0 || name_at > 2 || name_at > equals)
+            continue;
+        const std::string name(argument.substr(name_at, equals - name_at));
+        if (const OptionEntry* option = option_named(entry, from_bytes(name.c_str()));
+            option && !option->value_name)
+            return option_flag(*option) + " ne prend pas de valeur";
     }
     return "arguments invalides";
 }
@@ -213,7 +229,7 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
                 verb,
                 "--" + std::string(name) +
                     " attend des secondes (12.5), mm:ss.s (1:02.5) ou h:mm:ss (1:50:00), pas « " +
-                    text + " »");
+                    with_controls_escaped(text) + " »");
         // Past this no sound can be decoded, and the time could not be
         // counted in samples as typed.
         if (**value > audio::MOST_SECONDS)
@@ -245,13 +261,14 @@ Result<HeadlessOptions> parse_headless_options(Verb verb, std::span<const char* 
     if (static_cast<std::size_t>(operands.size()) < wanted)
         return usage_error(verb, std::string(entry.operands) + " manquant");
     if (static_cast<std::size_t>(operands.size()) > wanted)
-        return usage_error(verb, "argument en trop : " + to_bytes(operands[wanted]));
+        return usage_error(
+            verb, "argument en trop : " + with_controls_escaped(to_bytes(operands[wanted])));
     if (wanted && entry.operand == ValueKind::Sound) {
         const std::string text = to_bytes(operands.first());
         if (text.size() != 1 || text[0] < '1' || text[0] > '3')
             return usage_error(verb, std::string(entry.operands) +
                                          " est le numéro d'un son du bruiteur, de 1 à 3, pas « " +
-                                         text + " »");
+                                         with_controls_escaped(text) + " »");
         options.sound = static_cast<std::size_t>(text[0] - '0');
     } else if (wanted) {
         options.file = to_bytes(operands.first());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/cli/verbs.h"
+#include "common/utf8.h"
 
 namespace tovexa::app {
 namespace {
@@ -55,7 +56,7 @@ std::optional<std::string> nearest_verb(std::string_view word) {
 }
 
 std::string unknown_verb_text(std::string_view word) {
-    std::string text = "Erreur : verbe inconnu « " + std::string(word) + " » — tovexa --help";
+    std::string text = "Erreur : verbe inconnu « " + with_controls_escaped(word) + " » — tovexa --help";
     if (const auto meant = nearest_verb(word))
         text += "\nVouliez-vous dire « tovexa " + *meant + " » ?";
     return text;

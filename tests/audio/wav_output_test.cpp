@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -146,6 +147,35 @@ TEST_F(WavOutput, RefusalsSayWhy) {
         EXPECT_EQ(written.error(), row.error) << row.path;
     }
     EXPECT_TRUE(names().empty());
+}
+
+// In a folder every user may write to (as /tmp), a link another user left
+// there may lead anywhere: the system itself refuses to write through it,
+// and so must we, though we resolve links ourselves to keep them links.
+TEST_F(WavOutput, ALinkAnotherUserLeftInASharedFolderIsNotFollowed) {
+    const std::string shared = dir_ / "partage";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string target = dir_ / "notes.txt";
+    std::ofstream(target) << "précieux";
+    const std::string planted = shared + "/son.wav";
+    fs::create_symlink(target, planted);
+    const uid_t stranger = 65534;
+    if (::geteuid() == stranger || ::lchown(planted.c_str(), stranger, stranger) != 0)
+        GTEST_SKIP() << "only a privileged user can give a link to another user";
+
+    const Status written = write_wav_file(Samples(340, 7), planted);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "écriture audio : " + planted +
+                                   " est un lien laissé par un autre utilisateur dans un dossier "
+                                   "partagé : il n'est pas suivi ; choisissez un autre nom");
+    EXPECT_EQ(read_bytes(target), (Bytes{'p', 'r', 0xC3, 0xA9, 'c', 'i', 'e', 'u', 'x'}));
+    EXPECT_TRUE(fs::is_symlink(planted));
+
+    // The folder's owner may leave links in it, as the user may: followed.
+    ASSERT_EQ(::lchown(planted.c_str(), ::geteuid(), ::getegid()), 0);
+    ASSERT_TRUE(write_wav_file(Samples(340, 7), planted));
+    EXPECT_EQ(wav_samples(read_bytes(target)).size(), 340u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -492,6 +493,23 @@ TEST_F(ConvertTest, AnInterruptedConvertLeavesNoTemporaryFile) {
             << "ended as the signal ends a process";
         EXPECT_EQ(outputs(), std::vector<std::string>{}) << "signal " << signal;
     }
+}
+
+// A file size limit (`ulimit -f`) met halfway: a failure said as any other,
+// not the end of the process with its temporary file left behind.
+TEST_F(ConvertTest, AFileSizeLimitIsAFailureThatLeavesNoFile) {
+    const std::string input = scratch_ + "/cinq.wav";
+    write_long_wav(input, 5);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit small{100000, limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = tovexa({"convert", input, "-o", output_folder() + "/son.wav"});
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Erreur : écriture audio : File too large\n");
+    EXPECT_EQ(outputs(), std::vector<std::string>{});
 }
 
 struct RefusalCase {

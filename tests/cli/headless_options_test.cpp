@@ -246,6 +246,34 @@ INSTANTIATE_TEST_SUITE_P(
                 Verb::Write,
                 {"a.mp3", "b.mp3"},
                 "Erreur : tovexa write : argument en trop : b.mp3\n" + WRITE_USAGE},
+        // A name from a shared folder may carry what drives a terminal: it
+        // is shown escaped, on the error's own line.
+        Refusal{"an extra name with control characters",
+                Verb::Write,
+                {"a.mp3", "b\x1b[2J\n.mp3"},
+                "Erreur : tovexa write : argument en trop : b\\u{1b}[2J\\u{a}.mp3\n" +
+                    WRITE_USAGE},
+        Refusal{"an unknown option with control characters",
+                Verb::Info,
+                {"--x\x1b]0;t\x07"},
+                "Erreur : tovexa info : option inconnue : --x\\u{1b}]0;t\\u{7}\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"a time with control characters",
+                Verb::Write,
+                {"a.mp3", "--start", "1\r2"},
+                "Erreur : tovexa write : --start attend des secondes (12.5), mm:ss.s (1:02.5) ou "
+                "h:mm:ss (1:50:00), pas « 1\\u{d}2 »\n" +
+                    WRITE_USAGE},
+        Refusal{"a value given to an option that takes none",
+                Verb::Info,
+                {"--json=1"},
+                "Erreur : tovexa info : --json ne prend pas de valeur\n"
+                "Usage : tovexa info [--port PORT]… [--all] [--json]"},
+        Refusal{"a value given to --yes",
+                Verb::Format,
+                {"-yes=non"},
+                "Erreur : tovexa format : --yes ne prend pas de valeur\n"
+                "Usage : tovexa format [--port PORT]… [--all] --yes"},
         Refusal{"a conversion without its output",
                 Verb::Convert,
                 {"son.mp3", "--normalize"},

@@ -152,6 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         FirstArgumentCase{"a path to nothing", "/nulle/part/son.wav", 2,
                           "Erreur : « /nulle/part/son.wav » ne nomme aucun fichier — tovexa "
                           "--help\n"},
+        FirstArgumentCase{"a word that would drive the terminal is shown escaped",
+                          "x\x1b[2J\ny", 2,
+                          "Erreur : verbe inconnu « x\\u{1b}[2J\\u{a}y » — tovexa --help\n"},
+        FirstArgumentCase{"so is a path to nothing", "/nulle/\x1b[2J\npart.wav", 2,
+                          "Erreur : « /nulle/\\u{1b}[2J\\u{a}part.wav » ne nomme aucun fichier — "
+                          "tovexa --help\n"},
         FirstArgumentCase{"an existing file opens the window", "FILE", 1, NO_DISPLAY},
         FirstArgumentCase{"a dash argument not ours opens the window", "-psn_0_1234", 1,
                           NO_DISPLAY}));
