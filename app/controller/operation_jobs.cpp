@@ -154,16 +154,16 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result) {
         // shown as a reading shows it, with no second reading.
         if (*result)
             show_board_info(**result);
+        // A board shown as awaiting its firmware has it now: read it again,
+        // so that the device line no longer asks for it. The reading clears
+        // the status line and the bars, which then tell of the flash.
+        if (kind == JobKind::FlashFirmware && !close_pending_ &&
+            window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
+            read_board(window.port_name().toStdString());
         if (kind == JobKind::WriteSound)
             window.set_progress(1.0f);
         if (kind == JobKind::FlashFirmware)
             window.set_flash_progress(1.0f);
-        // A board shown as awaiting its firmware has it now: read it again,
-        // so that the device line no longer asks for it. The reading clears
-        // the status line, which then tells of the flash.
-        if (kind == JobKind::FlashFirmware && !close_pending_ &&
-            window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
-            read_board(window.port_name().toStdString());
         window.set_status_kind(ui::STATUS_SUCCESS);
         window.set_status_text(text(success_text(kind)));
     } else if (is_awaiting_firmware(result.error())) {
