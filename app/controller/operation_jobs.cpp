@@ -78,6 +78,16 @@ void AppController::flash_firmware() {
         return;
     WorkerJob job = new_job(JobKind::FlashFirmware);
     job.firmware_path = window_->firmware_path().toStdString();
+    // The line shows the chosen file's size and CRC-32: a file replaced or
+    // written to since is not flashed in their place. The line then tells
+    // of the file as it is, for a second press to flash.
+    if (!job.firmware_path.empty() && described_firmware_ &&
+        change_since(job.firmware_path, *described_firmware_) == FileChange::Changed) {
+        describe_firmware(job.firmware_path);
+        window_->set_status_kind(ui::STATUS_ERROR);
+        window_->set_status_text(text(TEXT_ERROR_PREFIX) + text(TEXT_FIRMWARE_CHANGED));
+        return;
+    }
     window_->set_busy(true);
     window_->set_flashing(true);
     window_->set_status_kind(ui::STATUS_WORKING);
