@@ -26,17 +26,21 @@ AnalysisLine too_long(const std::string& needed, float free_seconds) {
 
 }  // namespace
 
+AnalysisLine decoding_failure_line(const std::string& error) {
+    // Longer than any sound the analysis decodes: too long, as the others,
+    // whatever the board.
+    if (error == audio::too_long_text(audio::DEFAULT_MAX_SAMPLES))
+        return refused(error);
+    return {error, ui::ANALYSIS_ERROR, false};
+}
+
 AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::size_t>& pages) {
     if (!pages) {
         // Decoding stops where the sound can no longer fit: its length is
         // unknown, only that it passes the free memory.
-        // Longer than any sound the analysis decodes: too long, as the
-        // others, whatever the board.
-        if (pages.error() == audio::too_long_text(audio::DEFAULT_MAX_SAMPLES))
-            return refused(pages.error());
         const std::uint32_t free = board::free_blocks(record);
         if (pages.error() != board::beyond_free_text(free))
-            return {pages.error(), ui::ANALYSIS_ERROR, false};
+            return decoding_failure_line(pages.error());
         if (board::sound_fit(record, 0).verdict == board::FitVerdict::TooManySounds)
             return refused(board::SOUND_LIMIT_TEXT);
         return refused(TEXT_TOO_LONG + std::string(TEXT_BEYOND) +

@@ -18,6 +18,10 @@ struct AnalysisLine {
     bool fits = true;
 };
 
+// Why a file could not be decoded, whatever the board: the file's own
+// fault, or its length past the limit of any decoding.
+AnalysisLine decoding_failure_line(const std::string& error);
+
 // `pages`: how many pages the decoded sound packs into, or the text its
 // decoding (board::decode_for_board with `record`) failed with.
 AnalysisLine analysis_line(const board::BoardInfo& record, const Result<std::size_t>& pages);

@@ -106,6 +106,12 @@ void AppController::browse_firmware() {
     if (!path)
         return;
     window_->set_firmware_path(QString::fromStdString(*path));
+    describe_firmware(*path);
+}
+
+void AppController::describe_firmware(const std::string& path) {
+    // Taken before the file is read: a change while it is read counts too.
+    described_firmware_ = identity_of(path);
     window_->set_firmware_line(QString::fromStdString(operations_.describe_firmware(path)));
 }
 

@@ -214,6 +214,10 @@ private:
     bool presetting_ = false;
     // The file as it was when its analysis began.
     std::optional<FileIdentity> analysed_file_;
+    // The firmware file as it was when the line described it.
+    std::optional<FileIdentity> described_firmware_;
+    // Describes the firmware file chosen in the line, as it is now.
+    void describe_firmware(const std::string& path);
     // The part to write: from a whole tenth of a second of the sound, whole
     // pages, as the board will be sent them; and the fades accepted.
     struct Part {

@@ -38,6 +38,10 @@ inline constexpr const char* TEXT_FILE_GONE = "Ce fichier n'existe plus.";
 inline constexpr const char* TEXT_FILE_UNREADABLE = "Ce fichier n'est plus lisible.";
 inline constexpr const char* TEXT_FILE_CHANGED =
     "Ce fichier a changé depuis son analyse : choisissez-le à nouveau.";
+// The firmware file chosen, looked at again before the flash opens the port.
+inline constexpr const char* TEXT_FIRMWARE_CHANGED =
+    "le fichier firmware a changé depuis son choix : vérifiez sa taille et son CRC-32 "
+    "ci-dessus, puis relancez la programmation.";
 // "Fondu d'entrée : valeur refusée, un fondu ne peut pas être négatif."
 inline constexpr const char* TEXT_START_FIELD = "Début";
 inline constexpr const char* TEXT_END_FIELD = "Fin";

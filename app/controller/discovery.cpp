@@ -197,6 +197,10 @@ void AppController::clear_outcome() {
         return;
     window_->set_status_kind(ui::STATUS_NEUTRAL);
     window_->set_status_text(text(ui::INITIAL_STATUS_TEXT));
+    // A bar left full by the last write or flash is part of its outcome: it
+    // would read as the next board's.
+    window_->set_progress(0.0f);
+    window_->set_flash_progress(0.0f);
 }
 
 void AppController::show_board_info(const board::BoardInfo& info,

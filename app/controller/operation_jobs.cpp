@@ -80,6 +80,16 @@ void AppController::flash_firmware() {
         return;
     WorkerJob job = new_job(JobKind::FlashFirmware);
     job.firmware_path = window_->firmware_path().toStdString();
+    // The line shows the chosen file's size and CRC-32: a file replaced or
+    // written to since is not flashed in their place. The line then tells
+    // of the file as it is, for a second press to flash.
+    if (!job.firmware_path.empty() && described_firmware_ &&
+        change_since(job.firmware_path, *described_firmware_) == FileChange::Changed) {
+        describe_firmware(job.firmware_path);
+        window_->set_status_kind(ui::STATUS_ERROR);
+        window_->set_status_text(text(TEXT_ERROR_PREFIX) + text(TEXT_FIRMWARE_CHANGED));
+        return;
+    }
     window_->set_busy(true);
     window_->set_flashing(true);
     window_->set_status_kind(ui::STATUS_WORKING);
@@ -183,16 +193,16 @@ void AppController::finish_job(JobKind kind, const JobOutcome& result,
         // shown as a reading shows it, with no second reading.
         if (*result)
             show_board_info(**result, journal);
+        // A board shown as awaiting its firmware has it now: read it again,
+        // so that the device line no longer asks for it. The reading clears
+        // the status line and the bars, which then tell of the flash.
+        if (kind == JobKind::FlashFirmware && !close_pending_ &&
+            window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
+            read_board(window.port_name().toStdString());
         if (kind == JobKind::WriteSound)
             window.set_progress(1.0f);
         if (kind == JobKind::FlashFirmware)
             window.set_flash_progress(1.0f);
-        // A board shown as awaiting its firmware has it now: read it again,
-        // so that the device line no longer asks for it. The reading clears
-        // the status line, which then tells of the flash.
-        if (kind == JobKind::FlashFirmware && !close_pending_ &&
-            window.device_status() == text(TEXT_AWAITS_FIRMWARE_STATE))
-            read_board(window.port_name().toStdString());
         window.set_status_kind(ui::STATUS_SUCCESS);
         window.set_status_text(with_notices(text(success_text(kind))));
     } else if (is_awaiting_firmware(result.error())) {

@@ -206,10 +206,13 @@ void AppController::show_selection() {
         show_analysis_line(*missing_file_);
     } else if (analysing_) {
         show_analysis_line({record ? TEXT_ANALYSING : "", ui::ANALYSIS_STANDARD, false});
+    } else if (!analysis_error_.empty()) {
+        // A file that cannot be decoded says so with or without a record:
+        // nothing of it could be written to any board.
+        show_analysis_line(record ? analysis_line(*record, fail(analysis_error_))
+                                  : decoding_failure_line(analysis_error_));
     } else if (!record) {
         show_analysis_line({});
-    } else if (!analysis_error_.empty()) {
-        show_analysis_line(analysis_line(*record, fail(analysis_error_)));
     } else if (!sound_ready_) {
         show_analysis_line({});
     } else {

@@ -116,6 +116,7 @@ TEST_F(ControllerTest, ABoardAwaitingItsFirmwareIsShownThenReadAgainAfterTheFlas
                                                        "read /dev/cu.wchusbserial1420"}));
     EXPECT_EQ(window.device_status(), "Bruiteur KXV-A4611C98 · 0 son(s)");
     EXPECT_EQ(window.status_text(), "Programmation terminée avec succès.");
+    EXPECT_EQ(window.flash_progress(), 1.0f) << "the reading after the flash keeps its bar";
 }
 
 // A format (or a write) that finds the board in its bootloader shows it as a

@@ -1,5 +1,8 @@
 #include "app/controller/controller_texts.h"
 #include "controller_fixture.h"
+#include "scratch_dir.h"
+
+#include <fstream>
 
 namespace tovexa::app::testing {
 namespace {
@@ -231,6 +234,30 @@ TEST_F(ControllerTest, WorkPostedAfterTheControllerIsGoneIsDropped) {
         QCoreApplication::processEvents();
     EXPECT_TRUE(window.busy()) << "the result had nowhere to go";
     EXPECT_TRUE(window.formatting());
+}
+
+// The firmware line shows the chosen file's size and CRC-32: a file changed
+// since (another download under the name) is not flashed in their place.
+TEST_F(ControllerTest, AFirmwareFileChangedSinceItWasChosenIsNotFlashed) {
+    tovexa::testing::ScratchDir folder{"tovexa-firmware"};
+    const std::string path = folder / "fabricant.hex";
+    std::ofstream(path) << ":00000001FF\n";
+    window.set_port_name("/dev/cu.wchusbserial1");
+    board->chosen_firmware = path;
+    controller->browse_firmware();
+    std::ofstream(path, std::ios::app) << "\n\n";
+
+    controller->flash_firmware();
+
+    EXPECT_FALSE(window.busy());
+    EXPECT_TRUE(board->seen().empty()) << "no flash started";
+    EXPECT_EQ(window.status_kind(), ui::STATUS_ERROR);
+    EXPECT_EQ(window.status_text(), q("Erreur : ") + q(TEXT_FIRMWARE_CHANGED));
+
+    // The line now tells of the file as it is: a second press flashes it.
+    controller->flash_firmware();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    EXPECT_EQ(board->seen(), (std::vector<std::string>{"flash /dev/cu.wchusbserial1 " + path}));
 }
 
 }  // namespace

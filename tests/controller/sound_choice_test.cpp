@@ -12,6 +12,8 @@
 #endif
 
 #include "app/controller/controller_texts.h"
+#include "audio/board_rate_converter.h"
+#include "audio/conversion_options.h"
 #include "audio/sound_pages.h"
 #include "audio/sound_selection.h"
 #include "controller_fixture.h"
@@ -242,9 +244,49 @@ INSTANTIATE_TEST_SUITE_P(
     Analysis, NothingToSayTest,
     ::testing::Values(
         NothingToSayCase{"the path cleared", Emptied::PathCleared, ""},
-        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed, ""},
+        // Not stale: the same file, which no board could take.
+        NothingToSayCase{"the board's reading failed", Emptied::ReadingFailed,
+                         "MP3 illisible : unsupported feature"},
         NothingToSayCase{"a path that names no file", Emptied::PathOfNoFile, TEXT_NO_SUCH_FILE},
         NothingToSayCase{"a path that names a folder", Emptied::PathOfAFolder, TEXT_NOT_A_FILE}),
+    ByWhy{});
+
+// A file that cannot be decoded (a pipe, a text named .wav, a sound past
+// the analysis' limit) is the file's own fault, whatever the board: with no
+// record shown, the line says why all the same, and nothing can be written.
+struct UndecodableCase {
+    const char* why;
+    std::string error;
+    int tone;
+};
+
+class UndecodableWithoutRecordTest : public SoundChoiceTest,
+                                     public ::testing::WithParamInterface<UndecodableCase> {};
+
+TEST_P(UndecodableWithoutRecordTest, SaysWhyAndCannotBeWritten) {
+    const UndecodableCase& c = GetParam();
+    board->info = fail("fin de flux");
+    controller->discover_board();
+    ASSERT_TRUE(pump_until([&] { return window.device_status().startsWith("Détecté mais"); }));
+    ASSERT_FALSE(window.info_ready());
+    board->decoded = {fail(c.error)};
+
+    window.set_audio_path(q(file("un.wav").c_str()));
+    settle_analyses(1);
+
+    EXPECT_EQ(window.analysis_text(), QString::fromStdString(c.error));
+    EXPECT_EQ(window.analysis_tone(), c.tone);
+    EXPECT_FALSE(window.sound_fits()) << "« Écrire le son » stays disabled";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Analysis, UndecodableWithoutRecordTest,
+    ::testing::Values(
+        UndecodableCase{"a named pipe",
+                        "lecture audio : un tube nommé n'est pas un fichier audio",
+                        ui::ANALYSIS_ERROR},
+        UndecodableCase{"past the analysis' limit",
+                        audio::too_long_text(audio::DEFAULT_MAX_SAMPLES), ui::ANALYSIS_WARNING}),
     ByWhy{});
 
 // --- Listening ------------------------------------------------------------

@@ -222,6 +222,44 @@ INSTANTIATE_TEST_SUITE_P(
                                  TEXT_FLASH_DONE, Change::ChooseOtherBoard}),
     ByWhy{});
 
+// A write's or a flash's bar, left full, would read as the next board's.
+struct StaleBarCase {
+    const char* why;
+    JobKind kind;
+    Change change;
+};
+
+class StaleBarTest : public WindowStateTest, public ::testing::WithParamInterface<StaleBarCase> {};
+
+TEST_P(StaleBarTest, ANewReadingEmptiesTheLastJobsBar) {
+    const StaleBarCase& c = GetParam();
+    show_first(1);
+    if (c.kind == JobKind::WriteSound)
+        controller->write_sound();
+    else
+        controller->flash_firmware();
+    ASSERT_TRUE(pump_until([&] { return !window.busy(); }));
+    ASSERT_EQ(window.progress() + window.flash_progress(), 1.0f) << "the job's bar is full";
+
+    if (c.change == Change::Detect)
+        controller->discover_board();
+    else
+        emit window.choose_board(1);
+
+    EXPECT_EQ(window.progress(), 0.0f);
+    EXPECT_EQ(window.flash_progress(), 0.0f);
+    ASSERT_TRUE(pump_until([&] { return !window.reading(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bars, StaleBarTest,
+    ::testing::Values(
+        StaleBarCase{"a write, then another board", JobKind::WriteSound, Change::ChooseOtherBoard},
+        StaleBarCase{"a flash, then another board", JobKind::FlashFirmware,
+                     Change::ChooseOtherBoard},
+        StaleBarCase{"a flash, then Détecter", JobKind::FlashFirmware, Change::Detect}),
+    ByWhy{});
+
 struct BarCase {
     const char* why;
     JobKind kind;
