@@ -81,9 +81,16 @@ void board_read(MainWindow& w, const QStringList& sounds) {
     w.set_info_ready(true);
     w.set_port_name("/dev/tovex-sim");
     w.set_device_status(QString::fromUtf8("Bruiteur KXV-A4611C98 · %1 son(s)").arg(sounds.size()));
-    w.set_memory_fraction(0.05f * static_cast<float>(sounds.size()));
+    // The memory line adds up the list's own figures, as the board's would.
+    constexpr double TOTAL_SECONDS = 126.0;
+    double used = 0.0;
+    for (const QString& line : sounds)
+        used += line.section(QString::fromUtf8("·"), -1).remove('s').trimmed().toDouble();
+    w.set_memory_fraction(static_cast<float>(used / TOTAL_SECONDS));
     w.set_memory_text(
-        QString::fromUtf8("Mémoire : 6.4 s utilisées · 119.6 s disponibles (126 s au total)"));
+        QString::fromUtf8("Mémoire : %1 s utilisées · %2 s disponibles (126 s au total)")
+            .arg(used, 0, 'f', 1)
+            .arg(TOTAL_SECONDS - used, 0, 'f', 1));
     w.set_sounds(sounds);
     w.set_sound_count(static_cast<int>(sounds.size()));
 }
