@@ -44,10 +44,15 @@ inline QString q(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
+// Registered by each test file that needs Qt; when several of them share a
+// program, the first makes the application and the others leave it be, since
+// a second application object in one process crashes at exit.
 template <typename Application>
 class QtAppEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
+        if (QCoreApplication::instance() != nullptr)
+            return;
         static int argc = 1;
         static char name[] = "tovexa_test";
         static char* argv[] = {name, nullptr};
