@@ -11,8 +11,10 @@ cd "$(dirname "$0")/.."
 phase() {
   local name=$1 start=$SECONDS
   shift
-  "$@"
+  local status=0
+  "$@" || status=$?
   echo "test.sh: $name: $((SECONDS - start)) s" >&2
+  return "$status"
 }
 
 makefiles_build() {
