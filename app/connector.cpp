@@ -1,7 +1,7 @@
 #include "app/connector.h"
 
 #include "serial/posix_port_device.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 #include "sim/simulated_port_device.h"
 
 namespace tovexa::app {

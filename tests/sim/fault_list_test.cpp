@@ -1,4 +1,4 @@
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct SpecCase {
+struct ListCase {
     const char* why;
     const char* text;
     std::size_t boards;
@@ -19,9 +19,9 @@ struct SpecCase {
     bool (*holds)(const std::vector<BoardFaults>& f);
 };
 
-class FaultSpecs : public ::testing::TestWithParam<SpecCase> {};
+class FaultLists : public ::testing::TestWithParam<ListCase> {};
 
-TEST_P(FaultSpecs, SwitchTheBoardsTheyName) {
+TEST_P(FaultLists, SwitchTheBoardsTheyName) {
     const auto& c = GetParam();
     auto faults = parse_faults(c.text, c.boards);
     ASSERT_TRUE(faults) << c.why << ": " << faults.error();
@@ -30,50 +30,50 @@ TEST_P(FaultSpecs, SwitchTheBoardsTheyName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sim, FaultSpecs,
+    Sim, FaultLists,
     ::testing::Values(
-        SpecCase{"nothing named, nothing switched", "", 2,
+        ListCase{"nothing named, nothing switched", "", 2,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].board.silence == 0 && !f[1].board.echo && !f[1].bootloader.silent;
                  }},
-        SpecCase{"a bare name spoils every reply, of every board", "silence", 2,
+        ListCase{"a bare name spoils every reply, of every board", "silence", 2,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].board.silence == ALWAYS && f[1].board.silence == ALWAYS;
                  }},
-        SpecCase{"a count spoils that many", "checksum=3", 1,
+        ListCase{"a count spoils that many", "checksum=3", 1,
                  [](const std::vector<BoardFaults>& f) { return f[0].board.bad_checksum == 3; }},
-        SpecCase{"@k targets one board only", " echo@2 , silence=2 ", 3,
+        ListCase{"@k targets one board only", " echo@2 , silence=2 ", 3,
                  [](const std::vector<BoardFaults>& f) {
                      return !f[0].board.echo && f[1].board.echo && !f[2].board.echo &&
                             f[0].board.silence == 2 && f[2].board.silence == 2;
                  }},
-        SpecCase{"a hang-up at a request, its first or its n-th",
+        ListCase{"a hang-up at a request, its first or its n-th",
                  "hangup=listing@1,hangup=page:100@2", 2,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].board.hangup_at == 0x2A && f[0].board.hangup_at_count == 1 &&
                             f[1].board.hangup_at == 0x24 && f[1].board.hangup_at_count == 100;
                  }},
-        SpecCase{"a refused listing", "refuse=listing", 1,
+        ListCase{"a refused listing", "refuse=listing", 1,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].board.refuse == ALWAYS && f[0].board.refused_command == 0x2A;
                  }},
-        SpecCase{"reply faults kept to one request", "cut,only=info", 1,
+        ListCase{"reply faults kept to one request", "cut,only=info", 1,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].board.cut_mid_payload == ALWAYS &&
                             f[0].board.only_command == std::uint8_t{0x08};
                  }},
-        SpecCase{"noise with and without replies", "noise@1,noise-with-replies@2", 2,
+        ListCase{"noise with and without replies", "noise@1,noise-with-replies@2", 2,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].board.babble && !f[0].board.babble_keeps_replies &&
                             f[1].board.babble && f[1].board.babble_keeps_replies;
                  }},
-        SpecCase{"the bootloader's faults", "isp-silence@1,corrupt-copy=0x1388@2,bootloader", 2,
+        ListCase{"the bootloader's faults", "isp-silence@1,corrupt-copy=0x1388@2,bootloader", 2,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].bootloader.silent && !f[1].bootloader.silent &&
                             f[1].bootloader.corrupt_copy_at == 5000u &&
                             f[0].board.start_in_bootloader == ALWAYS;
                  }},
-        SpecCase{"the cable pulled at a bootloader command", "isp-hangup=copy:3@1,isp-hangup=data@2",
+        ListCase{"the cable pulled at a bootloader command", "isp-hangup=copy:3@1,isp-hangup=data@2",
                  2,
                  [](const std::vector<BoardFaults>& f) {
                      return f[0].bootloader.hangup_at == 'C' && f[0].bootloader.hangup_count == 3 &&
@@ -87,16 +87,16 @@ struct RefusedCase {
     std::string error;
 };
 
-class RefusedSpecs : public ::testing::TestWithParam<RefusedCase> {};
+class RefusedLists : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedSpecs, SayWhichItemIsWrong) {
+TEST_P(RefusedLists, SayWhichItemIsWrong) {
     auto faults = parse_faults(GetParam().text, 2);
     ASSERT_FALSE(faults) << GetParam().why;
     EXPECT_EQ(faults.error(), GetParam().error) << GetParam().why;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sim, RefusedSpecs,
+    Sim, RefusedLists,
     ::testing::Values(
         RefusedCase{"an unknown name", "silence,sillence",
                     "TOVEXA_SIMULATOR_FAULTS : défaut inconnu « sillence » (connus : silence, "

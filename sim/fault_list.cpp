@@ -1,4 +1,4 @@
-#include "sim/fault_spec.h"
+#include "sim/fault_list.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -238,10 +238,10 @@ const Entry* entry_named(std::string_view name) {
 
 Status apply_item(std::string_view item, std::vector<BoardFaults>& faults) {
     const std::string quoted = "« " + std::string(item) + " »";
-    std::string_view spec = item;
+    std::string_view text = item;
     std::optional<std::size_t> target;
-    if (const std::size_t at = spec.rfind('@'); at != std::string_view::npos) {
-        const auto board = whole_number(spec.substr(at + 1));
+    if (const std::size_t at = text.rfind('@'); at != std::string_view::npos) {
+        const auto board = whole_number(text.substr(at + 1));
         if (!board || *board == 0)
             return fail(PREFIX + quoted +
                         " : après @ vient le rang d'un bruiteur simulé (1, 2, …)");
@@ -250,12 +250,12 @@ Status apply_item(std::string_view item, std::vector<BoardFaults>& faults) {
                         (faults.size() > 1 ? " bruiteurs simulés" : " bruiteur simulé") +
                         " (TOVEXA_SIMULATOR_BOARDS)");
         target = *board - 1;
-        spec = spec.substr(0, at);
+        text = text.substr(0, at);
     }
-    const std::size_t equals = spec.find('=');
-    const std::string_view name = spec.substr(0, equals);
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
     const std::string_view value =
-        equals == std::string_view::npos ? std::string_view() : spec.substr(equals + 1);
+        equals == std::string_view::npos ? std::string_view() : text.substr(equals + 1);
     const Entry* entry = entry_named(name);
     if (entry == nullptr)
         return fail(PREFIX + "défaut inconnu « " + std::string(name) +
